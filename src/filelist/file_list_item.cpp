@@ -1,0 +1,101 @@
+#include "filelist/file_list_item.h"
+
+#include "support/datetime.h"
+#include "support/paths.h"
+
+namespace kestrove {
+namespace {
+
+const platform::NativeString& EmptyNative() {
+  static const platform::NativeString empty;
+  return empty;
+}
+
+}  // namespace
+
+TFileListItem::TFileListItem(const TScannedDirectory* directory, const platform::DirEntry& entry) {
+  AssignSearchRec(directory, entry);
+}
+
+void TFileListItem::AssignSearchRec(const TScannedDirectory* directory,
+                                    const platform::DirEntry& entry) {
+  Clear();
+  Directory_ = directory;
+  FileName_ = entry.Name;
+  TimeStamps_[ftCreation] = entry.CreationTime;
+  TimeStamps_[ftLastWrite] = entry.LastWriteTime;
+  TimeStamps_[ftLastAccess] = entry.LastAccessTime;
+}
+
+void TFileListItem::Clear() {
+  Directory_ = nullptr;
+  FileName_.clear();
+  TimeStamps_[0] = TimeStamps_[1] = TimeStamps_[2] = 0;
+}
+
+const platform::NativeString& TFileListItem::Directory() const {
+  return Directory_ ? Directory_->Path : EmptyNative();
+}
+
+double TFileListItem::LocalTime(TFileTimeKind kind) const {
+  return EncodeDateTime(platform::FileTimeToLocal(TimeStamps_[kind]));
+}
+
+std::string TFileListItem::DateText(TFileTimeKind kind) const {
+  const platform::FormatSettings& settings =
+      List ? List->GetLogger().Settings() : platform::UserFormatSettings();
+  return FormatDateTime("c", platform::FileTimeToLocal(TimeStamps_[kind]), settings);
+}
+
+double TFileListItem::Age(TFileTimeKind kind) const {
+  return List->GetReferenceTime() - LocalTime(kind);
+}
+
+platform::NativeString TFileListItem::FullPath() const {
+  platform::NativeString path = Directory() + FileName_;
+  if constexpr (platform::kWindowsPaths) {
+    return LongPathForm<platform::NativeChar>(path);
+  }
+  return path;
+}
+
+bool TFileListItem::DeleteOnDisk(bool fake) const {
+  TLogger& logger = List->GetLogger();
+  const double age = Age(ftLastWrite);
+  const platform::NativeString path = FullPath();
+  if (fake) {
+    logger.LogFmtLn(1, "faked deleting (age=%.2f): %s", age, path);
+    return true;
+  }
+  const int error = Directory_ && Directory_->Handle ? Directory_->Handle->Remove(FileName_, path)
+                                                     : platform::RemoveFile(path);
+  if (error != 0) {
+    logger.LogFmtLn(0, "deleting (age=%.2f): %s - failed with error %d", age, path, error);
+    return false;
+  }
+  logger.LogFmtLn(1, "deleting (age=%.2f): %s", age, path);
+  return true;
+}
+
+int CompareFileTimes(platform::FileTime a, platform::FileTime b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int CompareFileListItems(const TFileListItem& item1, const TFileListItem& item2,
+                         TFileTimeKind kind) {
+  const int byTime = CompareFileTimes(item1.TimeStamp(kind), item2.TimeStamp(kind));
+  if (byTime != 0) return byTime;
+  // Ordinal: code units as unsigned numbers; a prefix sorts first.
+  const platform::NativeString& a = item1.FileName();
+  const platform::NativeString& b = item2.FileName();
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    using Unsigned = std::make_unsigned_t<platform::NativeChar>;
+    const auto x = static_cast<Unsigned>(a[i]);
+    const auto y = static_cast<Unsigned>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+}  // namespace kestrove

@@ -1,0 +1,89 @@
+// One file found by a directory scan: where it lies, its name and its three file times, its age
+// and date, its full path, and its deletion (or, in fake mode, the report of one).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "support/logger.h"
+
+namespace kestrove {
+
+// Which of a file's three times to use. Everything in Kestrove uses ftLastWrite.
+enum TFileTimeKind : unsigned char { ftCreation = 0, ftLastWrite = 1, ftLastAccess = 2 };
+
+// A directory as one scan saw it: its path as the scan was given it (with a trailing separator,
+// or empty for the current directory) and the open directory its files are deleted from. All
+// items found by one scan share one of these.
+struct TScannedDirectory {
+  platform::NativeString Path;
+  std::unique_ptr<platform::DirectoryScan> Handle;
+};
+
+// What an item takes from the list that owns it: the instant ages are measured from, and the
+// logger its deletions are reported to.
+class TFileItemOwner {
+ public:
+  // The local date-time (a day count) from which ages are measured.
+  virtual double GetReferenceTime() const = 0;
+  // The logger that deletions are reported to.
+  virtual TLogger& GetLogger() const = 0;
+
+ protected:
+  ~TFileItemOwner() = default;
+};
+
+class TFileListItem {
+ public:
+  // Creates the item for `entry`, found in `directory` (which must outlive the item).
+  TFileListItem(const TScannedDirectory* directory, const platform::DirEntry& entry);
+
+  // Replaces everything but the owning list with the directory and entry given.
+  void AssignSearchRec(const TScannedDirectory* directory, const platform::DirEntry& entry);
+  // Empties the directory and name and zeroes the three times; the owning list stays.
+  void Clear();
+
+  // The scanned directory's path: with a trailing separator, or empty.
+  const platform::NativeString& Directory() const;
+  // The entry's name, without any directory part.
+  const platform::NativeString& FileName() const { return FileName_; }
+  // The raw UTC file time of a kind.
+  platform::FileTime TimeStamp(TFileTimeKind kind) const { return TimeStamps_[kind]; }
+
+  // The owning list; set by the list when it takes the item.
+  TFileItemOwner* List = nullptr;
+
+  // Returns the file time of `kind` as a local day count (converted on every call, with the UTC
+  // offset in force now).
+  double LocalTime(TFileTimeKind kind) const;
+  // Returns the local date-time of `kind` as the locale's short date, a blank and the long time;
+  // the time is left out at exactly 00:00:00.
+  std::string DateText(TFileTimeKind kind) const;
+  // Returns the owning list's reference time minus LocalTime(kind), in days; negative for times
+  // after the reference time. Requires an owning list.
+  double Age(TFileTimeKind kind) const;
+  // Returns Directory + FileName; on Windows a path of 260 or more units gets the long-path form.
+  platform::NativeString FullPath() const;
+
+  // Deletes the file, or with `fake` only reports it. Logs "deleting (age=A): PATH" (prefixed
+  // "faked " in fake mode) at level 1, or on failure the same text followed by
+  // " - failed with error N" at level 0. Returns whether the deletion counts as done; fake mode
+  // always succeeds. Requires an owning list.
+  bool DeleteOnDisk(bool fake) const;
+
+ private:
+  const TScannedDirectory* Directory_ = nullptr;
+  platform::NativeString FileName_;
+  platform::FileTime TimeStamps_[3] = {0, 0, 0};
+};
+
+// Returns -1, 0 or +1 as `a` is earlier than, equal to or later than `b`.
+int CompareFileTimes(platform::FileTime a, platform::FileTime b);
+
+// Orders items by the file time of `kind` (raw UTC values), then by name, code unit by code unit
+// (case-sensitive: "B.log" before "a.log"). Returns -1, 0 or +1; the directory takes no part.
+int CompareFileListItems(const TFileListItem& item1, const TFileListItem& item2,
+                         TFileTimeKind kind);
+
+}  // namespace kestrove

@@ -1,0 +1,421 @@
+// The platform interface on POSIX systems (Linux first).
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <limits.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace kestrove::platform {
+namespace {
+
+// Seconds between 1601-01-01 and 1970-01-01.
+constexpr std::int64_t kEpochDifference = 11644473600;
+constexpr std::int64_t kTicksPerSecond = 10000000;
+
+// Days since 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's civil_from_days).
+void CivilFromDays(std::int64_t z, int* year, int* month, int* day) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  *year = static_cast<int>(y + (m <= 2));
+  *month = static_cast<int>(m);
+  *day = static_cast<int>(d);
+}
+
+DateTimeParts FromTm(const struct tm& tm, int millisecond) {
+  DateTimeParts p;
+  p.Year = tm.tm_year + 1900;
+  p.Month = tm.tm_mon + 1;
+  p.Day = tm.tm_mday;
+  p.Hour = tm.tm_hour;
+  p.Minute = tm.tm_min;
+  p.Second = tm.tm_sec;
+  p.Millisecond = millisecond;
+  p.DayOfWeek = tm.tm_wday;
+  return p;
+}
+
+// The UTC offset in force now, in seconds.
+long CurrentUtcOffset() {
+  time_t now = time(nullptr);
+  struct tm tm {};
+  localtime_r(&now, &tm);
+  return tm.tm_gmtoff;
+}
+
+// Translates a strftime picture into the formatter's letters. Literal text is quoted so that it
+// is copied unchanged; conversions without a counterpart are dropped.
+std::string TranslatePicture(const char* picture, const char* ampmPicture) {
+  std::string out;
+  std::string literal;
+  auto flushLiteral = [&] {
+    if (literal.empty()) return;
+    // Separators and blanks need no quotes; they are not letters.
+    bool plain = true;
+    for (char c : literal) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'' || c == '/' ||
+          c == ':') {
+        plain = false;
+      }
+    }
+    if (plain) {
+      out += literal;
+    } else {
+      out += '"';
+      for (char c : literal) {
+        if (c != '"') out += c;
+      }
+      out += '"';
+    }
+    literal.clear();
+  };
+  for (const char* p = picture; *p; ++p) {
+    if (*p != '%') {
+      literal += *p;
+      continue;
+    }
+    ++p;
+    while (*p == 'E' || *p == 'O' || *p == '-' || *p == '_' || *p == '0' || *p == '^') ++p;
+    if (!*p) break;
+    const char* piece = nullptr;
+    switch (*p) {
+      case 'd': piece = "dd"; break;
+      case 'e': piece = "d"; break;
+      case 'm': piece = "mm"; break;
+      case 'y': piece = "yy"; break;
+      case 'Y': piece = "yyyy"; break;
+      case 'b':
+      case 'h': piece = "mmm"; break;
+      case 'B': piece = "mmmm"; break;
+      case 'a': piece = "ddd"; break;
+      case 'A': piece = "dddd"; break;
+      case 'H':
+      case 'k': piece = "hh"; break;
+      case 'I':
+      case 'l': piece = "hh"; break;
+      case 'M': piece = "nn"; break;
+      case 'S': piece = "ss"; break;
+      case 'p':
+      case 'P': piece = "ampm"; break;
+      case 'T': piece = "hh:nn:ss"; break;
+      case 'R': piece = "hh:nn"; break;
+      case 'D': piece = "mm/dd/yy"; break;
+      case 'F': piece = "yyyy-mm-dd"; break;
+      case 'r':
+        flushLiteral();
+        if (ampmPicture && *ampmPicture) out += TranslatePicture(ampmPicture, nullptr);
+        continue;
+      case 'n':
+      case 't': literal += ' '; continue;
+      case '%': literal += '%'; continue;
+      default: continue;
+    }
+    flushLiteral();
+    out += piece;
+  }
+  flushLiteral();
+  return out;
+}
+
+// The first separator character of a translated picture between two letter groups.
+std::string FirstSeparator(const std::string& translated, const std::string& fallback) {
+  for (char c : translated) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::string(1, c);
+  }
+  return fallback;
+}
+
+// Replaces every occurrence of `sep` outside quotes by `letter` ('/' or ':'), so that the
+// formatter writes the locale's separator there.
+std::string UseSeparatorLetter(const std::string& format, char sep, char letter) {
+  std::string out;
+  char quote = 0;
+  for (char c : format) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == sep) {
+      c = letter;
+    }
+    out += c;
+  }
+  return out;
+}
+
+FormatSettings ReadFormatSettings() {
+  FormatSettings s;
+  locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+  if (loc == static_cast<locale_t>(0)) loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  if (loc == static_cast<locale_t>(0)) return s;
+
+  const std::string date = TranslatePicture(nl_langinfo_l(D_FMT, loc), nullptr);
+  const std::string time = TranslatePicture(nl_langinfo_l(T_FMT, loc), nl_langinfo_l(T_FMT_AMPM, loc));
+  if (!date.empty()) {
+    s.DateSeparator = FirstSeparator(date, "/");
+    s.ShortDateFormat = s.DateSeparator.size() == 1
+                            ? UseSeparatorLetter(date, s.DateSeparator[0], '/')
+                            : date;
+  }
+  if (!time.empty()) {
+    s.TimeSeparator = FirstSeparator(time, ":");
+    s.LongTimeFormat = s.TimeSeparator.size() == 1
+                           ? UseSeparatorLetter(time, s.TimeSeparator[0], ':')
+                           : time;
+    // The short time is the long time without its seconds.
+    std::string shortTime = s.LongTimeFormat;
+    const auto sec = shortTime.find(":ss");
+    if (sec != std::string::npos) shortTime.erase(sec, 3);
+    s.ShortTimeFormat = shortTime;
+  }
+  const char* am = nl_langinfo_l(AM_STR, loc);
+  const char* pm = nl_langinfo_l(PM_STR, loc);
+  if (am && *am) s.TimeAMString = am;
+  if (pm && *pm) s.TimePMString = pm;
+  for (int i = 0; i < 12; ++i) {
+    s.ShortMonthNames[i] = nl_langinfo_l(static_cast<nl_item>(ABMON_1 + i), loc);
+    s.LongMonthNames[i] = nl_langinfo_l(static_cast<nl_item>(MON_1 + i), loc);
+  }
+  for (int i = 0; i < 7; ++i) {
+    s.ShortDayNames[i] = nl_langinfo_l(static_cast<nl_item>(ABDAY_1 + i), loc);
+    s.LongDayNames[i] = nl_langinfo_l(static_cast<nl_item>(DAY_1 + i), loc);
+  }
+  const char* decimal = nl_langinfo_l(RADIXCHAR, loc);
+  if (decimal && std::strlen(decimal) == 1) s.DecimalSeparator = decimal[0];
+  const char* thousands = nl_langinfo_l(THOUSEP, loc);
+  s.ThousandSeparator = (thousands && std::strlen(thousands) == 1) ? thousands[0] : ',';
+  freelocale(loc);
+  return s;
+}
+
+// Standard output state: decided once, on first use.
+struct StdoutState {
+  bool console;
+  StdoutState() : console(isatty(STDOUT_FILENO) == 1) {
+    if (!console) {
+      static char buffer[1 << 16];
+      std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    }
+  }
+};
+
+StdoutState& Stdout() {
+  static StdoutState state;
+  return state;
+}
+
+class PosixDirectoryScan final : public DirectoryScan {
+ public:
+  PosixDirectoryScan(DIR* dir, NameFilter filter) : dir_(dir), filter_(std::move(filter)) {}
+  ~PosixDirectoryScan() override { closedir(dir_); }
+
+  bool Next(DirEntry* entry) override {
+    for (;;) {
+      errno = 0;
+      const struct dirent* d = readdir(dir_);
+      if (!d) return false;
+      const std::string_view name(d->d_name);
+      if (filter_ && !filter_(name)) continue;
+      struct stat st {};
+      if (fstatat(dirfd(dir_), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      entry->Name.assign(name);
+      entry->Attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : 0;
+      entry->CreationTime = ToFileTime(st.st_ctim);
+      entry->LastWriteTime = ToFileTime(st.st_mtim);
+      entry->LastAccessTime = ToFileTime(st.st_atim);
+      return true;
+    }
+  }
+
+  int Remove(const NativeString& name, const NativeString&) const override {
+    return unlinkat(dirfd(dir_), name.c_str(), 0) == 0 ? 0 : errno;
+  }
+
+ private:
+  static FileTime ToFileTime(const struct timespec& ts) {
+    const std::int64_t seconds = static_cast<std::int64_t>(ts.tv_sec) + kEpochDifference;
+    if (seconds < 0) return 0;
+    return static_cast<FileTime>(seconds) * kTicksPerSecond +
+           static_cast<FileTime>(ts.tv_nsec / 100);
+  }
+
+  DIR* dir_;
+  NameFilter filter_;
+};
+
+}  // namespace
+
+DateTimeParts LocalNow() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm {};
+  localtime_r(&ts.tv_sec, &tm);
+  return FromTm(tm, static_cast<int>(ts.tv_nsec / 1000000));
+}
+
+DateTimeParts FileTimeToLocal(FileTime time) {
+  const std::int64_t offsetTicks = static_cast<std::int64_t>(CurrentUtcOffset()) * kTicksPerSecond;
+  std::int64_t local = static_cast<std::int64_t>(time > static_cast<FileTime>(INT64_MAX)
+                                                     ? static_cast<FileTime>(INT64_MAX)
+                                                     : time);
+  if (offsetTicks > 0 && local > INT64_MAX - offsetTicks) {
+    local = INT64_MAX;
+  } else {
+    local += offsetTicks;
+  }
+  if (local < 0) local = 0;
+  const std::int64_t totalSeconds = local / kTicksPerSecond;
+  const std::int64_t days = totalSeconds / 86400;
+  const std::int64_t secondOfDay = totalSeconds % 86400;
+  DateTimeParts p;
+  // Day 0 of the file-time scale is 1601-01-01; shift to the 1970 epoch of CivilFromDays.
+  CivilFromDays(days - kEpochDifference / 86400, &p.Year, &p.Month, &p.Day);
+  p.Hour = static_cast<int>(secondOfDay / 3600);
+  p.Minute = static_cast<int>(secondOfDay / 60 % 60);
+  p.Second = static_cast<int>(secondOfDay % 60);
+  p.Millisecond = static_cast<int>(local % kTicksPerSecond / 10000);
+  // 1601-01-01 was a Monday.
+  p.DayOfWeek = static_cast<int>((days + 1) % 7);
+  return p;
+}
+
+const FormatSettings& UserFormatSettings() {
+  static const FormatSettings settings = ReadFormatSettings();
+  return settings;
+}
+
+std::string ProgramPath(const char* argv0) {
+  std::vector<char> buffer(PATH_MAX + 1);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) break;
+    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);
+  }
+  if (!argv0 || !*argv0) return std::string();
+  if (argv0[0] == '/') return argv0;
+  char* cwd = getcwd(nullptr, 0);
+  std::string result = cwd ? std::string(cwd) : std::string();
+  std::free(cwd);
+  if (!result.empty() && result.back() != '/') result += '/';
+  return result + argv0;
+}
+
+NativeString ToNative(std::string_view text) { return NativeString(text); }
+std::string FromNative(NativeStringView text) { return std::string(text); }
+
+void WriteStdout(std::string_view text) {
+  StdoutState& state = Stdout();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (state.console) std::fflush(stdout);
+}
+
+void FlushStdout() { std::fflush(stdout); }
+
+bool StdoutIsConsole() { return Stdout().console; }
+
+void EndProcess(int code) {
+  std::fflush(stdout);
+  std::exit(code);
+}
+
+int AppendToFile(const NativeString& name, std::string_view data) {
+  const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return kCannotOpenFile;
+  int result = 0;
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result = errno;
+      break;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  close(fd);
+  return result;
+}
+
+int RemoveFile(const NativeString& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirExists(const std::string& path, int* error) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    if (error) *error = errno;
+    return false;
+  }
+  if (error) *error = 0;
+  return S_ISDIR(st.st_mode);
+}
+
+bool GetFileIdentity(const std::string& path, FileIdentity* out) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  out->Volume = static_cast<std::uint64_t>(st.st_dev);
+  out->Index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* out) {
+  out->clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[1 << 14];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      out->clear();
+      return false;
+    }
+    out->append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, const NativeString&,
+                                                   NameFilter filter, int* error) {
+  const std::string path = dir.empty() ? std::string(".") : dir;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = errno;
+    return nullptr;
+  }
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    if (error) *error = errno;
+    close(fd);
+    return nullptr;
+  }
+  if (error) *error = 0;
+  return std::make_unique<PosixDirectoryScan>(d, std::move(filter));
+}
+
+NativeString FoldNameCase(NativeStringView name) { return NativeString(name); }
+
+}  // namespace kestrove::platform

@@ -1,0 +1,178 @@
+// Test helpers on POSIX.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <ftw.h>
+
+#include "platform/testing.h"
+
+extern char** environ;
+
+namespace kestrove::platform::testing {
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+}  // namespace
+
+FileTime FileTimeNow() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return (static_cast<FileTime>(ts.tv_sec) + 11644473600ULL) * 10000000ULL +
+         static_cast<FileTime>(ts.tv_nsec / 100);
+}
+
+NativeString MakeScratchDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrove-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) return NativeString();
+  return pattern + "/";
+}
+
+bool RemoveTree(const NativeString& dir) {
+  if (dir.empty()) return false;
+  return nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+bool WriteTextFile(const NativeString& path, const std::string& content) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool ok = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  return close(fd) == 0 && ok;
+}
+
+std::string ReadTextFile(const NativeString& path) {
+  std::string out;
+  ReadWholeFile(path, &out);
+  return out;
+}
+
+bool MakeDirectory(const NativeString& path) { return mkdir(path.c_str(), 0755) == 0; }
+
+bool SetLastWriteTime(const NativeString& path, FileTime time) {
+  const long long unixTicks = static_cast<long long>(time) - 116444736000000000LL;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  long long seconds = unixTicks / 10000000;
+  long long rest = unixTicks % 10000000;
+  if (rest < 0) {
+    rest += 10000000;
+    --seconds;
+  }
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>(rest * 100);
+  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool PathExists(const NativeString& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool SetReadOnly(const NativeString& path, bool readOnly) {
+  return chmod(path.c_str(), readOnly ? 0444 : 0644) == 0;
+}
+
+bool MakeSymlink(const NativeString& target, const NativeString& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+NativeString CurrentDirectory() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string result = cwd ? cwd : "";
+  std::free(cwd);
+  if (!result.empty() && result.back() != '/') result += '/';
+  return result;
+}
+
+bool ChangeDirectory(const NativeString& dir) { return chdir(dir.c_str()) == 0; }
+
+HeldFile::HeldFile(const NativeString& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  handle_ = fd < 0 ? kNoHandle : fd;
+}
+
+HeldFile::~HeldFile() {
+  if (handle_ != kNoHandle) close(static_cast<int>(handle_));
+}
+
+ProcessResult RunProcess(const NativeString& program, const std::vector<std::string>& args,
+                         const NativeString& workDir, const std::vector<std::string>& extraEnv) {
+  ProcessResult result;
+  int pipefd[2];
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return result;
+
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+  for (const std::string& entry : extraEnv) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (auto it = envStrings.begin(); it != envStrings.end();) {
+      it = it->compare(0, name.size(), name) == 0 ? envStrings.erase(it) : it + 1;
+    }
+    envStrings.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argStrings;
+  argStrings.push_back(program);
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // Run in workDir: a shell-free chdir through a tiny wrapper is not portable, so change the
+  // parent's directory around the spawn instead.
+  const NativeString previous = CurrentDirectory();
+  if (!workDir.empty() && chdir(workDir.c_str()) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    return result;
+  }
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  if (!workDir.empty() && chdir(previous.c_str()) != 0) {
+    // The tests cannot go on sensibly from another directory.
+    std::abort();
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipefd[1]);
+  if (rc != 0) {
+    close(pipefd[0]);
+    return result;
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(pipefd[0], buffer, sizeof buffer);
+    if (n > 0) {
+      result.Output.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(pipefd[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+bool IsPrivileged() { return geteuid() == 0; }
+
+}  // namespace kestrove::platform::testing

@@ -1,0 +1,82 @@
+// Operating-system helpers for the tests: scratch directories, files with chosen times, held
+// files, links and child processes. Linked into test programs only, never into Kestrove.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kestrove::platform::testing {
+
+// Returns the current time as a file time.
+FileTime FileTimeNow();
+
+// Number of file-time ticks in one day.
+inline constexpr FileTime kTicksPerDay = 864000000000ULL;
+
+// Creates a new empty directory under the system's temporary directory and returns its full path
+// with a trailing separator. Returns empty on failure.
+NativeString MakeScratchDirectory();
+
+// Removes a directory and everything below it (symbolic links themselves, never their targets).
+// Returns whether everything was removed.
+bool RemoveTree(const NativeString& dir);
+
+// Creates (or truncates) the file `path` holding `content`. Returns success.
+bool WriteTextFile(const NativeString& path, const std::string& content);
+
+// Reads the file `path`; returns empty when it cannot be read.
+std::string ReadTextFile(const NativeString& path);
+
+// Creates the directory `path`. Returns success.
+bool MakeDirectory(const NativeString& path);
+
+// Sets the last-write time of `path`. Returns success.
+bool SetLastWriteTime(const NativeString& path, FileTime time);
+
+// Returns whether anything (a file, directory or link, even a dangling one) exists at `path`.
+bool PathExists(const NativeString& path);
+
+// Sets or clears the read-only attribute (POSIX: the write permission bits). Returns success.
+bool SetReadOnly(const NativeString& path, bool readOnly);
+
+// Creates a symbolic link `link` pointing to `target`. Returns success; false where the system
+// has no symbolic links for unprivileged tests.
+bool MakeSymlink(const NativeString& target, const NativeString& link);
+
+// The process's current directory, with a trailing separator, and changing it.
+NativeString CurrentDirectory();
+bool ChangeDirectory(const NativeString& dir);
+
+// Holds a file open, on Windows without FILE_SHARE_DELETE, so that deleting it fails.
+class HeldFile {
+ public:
+  explicit HeldFile(const NativeString& path);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool IsOpen() const { return handle_ != kNoHandle; }
+
+ private:
+  static constexpr long long kNoHandle = -1;
+  long long handle_ = kNoHandle;
+};
+
+// The outcome of a child process.
+struct ProcessResult {
+  int ExitCode = -1;
+  std::string Output;  // standard output and standard error, interleaved
+};
+
+// Runs `program` with `args` (argument 1 onwards, each passed exactly) in `workDir` (empty: the
+// current one) and with `extraEnv` entries ("NAME=value") added to the environment. Returns the
+// exit code and everything it wrote.
+ProcessResult RunProcess(const NativeString& program, const std::vector<std::string>& args,
+                         const NativeString& workDir = NativeString(),
+                         const std::vector<std::string>& extraEnv = {});
+
+// Returns whether the process runs with root (POSIX) rights.
+bool IsPrivileged();
+
+}  // namespace kestrove::platform::testing

@@ -1,0 +1,224 @@
+// Test helpers on Windows.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <map>
+
+#include "platform/testing.h"
+
+namespace kestrove::platform::testing {
+namespace {
+
+// Quotes one argument so that the C runtime's splitting gives it back exactly.
+std::wstring QuoteArgument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  for (size_t i = 0;; ++i) {
+    size_t backslashes = 0;
+    while (i < arg.size() && arg[i] == L'\\') {
+      ++i;
+      ++backslashes;
+    }
+    if (i == arg.size()) {
+      out.append(backslashes * 2, L'\\');
+      break;
+    }
+    if (arg[i] == L'"') {
+      out.append(backslashes * 2 + 1, L'\\');
+    } else {
+      out.append(backslashes, L'\\');
+    }
+    out += arg[i];
+  }
+  out += L'"';
+  return out;
+}
+
+}  // namespace
+
+FileTime FileTimeNow() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  return (static_cast<FileTime>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+NativeString MakeScratchDirectory() {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  if (n == 0) return NativeString();
+  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    NativeString dir = NativeString(temp, n) + L"kestrove-test-" +
+                       std::to_wstring(GetCurrentProcessId()) + L"-" +
+                       std::to_wstring(GetTickCount() + attempt);
+    if (CreateDirectoryW(dir.c_str(), nullptr)) return dir + L"\\";
+  }
+  return NativeString();
+}
+
+bool RemoveTree(const NativeString& dir) {
+  if (dir.empty()) return false;
+  NativeString base = dir;
+  if (base.back() != L'\\') base += L'\\';
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW((base + L"*").c_str(), &data);
+  bool ok = true;
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const NativeString name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const NativeString path = base + name;
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        ok = RemoveTree(path) && ok;
+      } else {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ok = (DeleteFileW(path.c_str()) || RemoveDirectoryW(path.c_str())) && ok;
+      }
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+  }
+  return RemoveDirectoryW(dir.c_str()) && ok;
+}
+
+bool WriteTextFile(const NativeString& path, const std::string& content) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written,
+                            nullptr) &&
+                  written == content.size();
+  return CloseHandle(h) && ok;
+}
+
+std::string ReadTextFile(const NativeString& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  std::string out;
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) out.append(buffer, n);
+  CloseHandle(h);
+  return out;
+}
+
+bool MakeDirectory(const NativeString& path) { return CreateDirectoryW(path.c_str(), nullptr); }
+
+bool SetLastWriteTime(const NativeString& path, FileTime time) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(time & 0xffffffffu);
+  ft.dwHighDateTime = static_cast<DWORD>(time >> 32);
+  const bool ok = SetFileTime(h, nullptr, nullptr, &ft) != 0;
+  return CloseHandle(h) && ok;
+}
+
+bool PathExists(const NativeString& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool SetReadOnly(const NativeString& path, bool readOnly) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD wanted = readOnly ? (attributes | FILE_ATTRIBUTE_READONLY)
+                                : (attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  return SetFileAttributesW(path.c_str(), wanted) != 0;
+}
+
+bool MakeSymlink(const NativeString&, const NativeString&) { return false; }
+
+NativeString CurrentDirectory() {
+  const DWORD n = GetCurrentDirectoryW(0, nullptr);
+  NativeString dir(n, L'\0');
+  const DWORD written = GetCurrentDirectoryW(n, dir.data());
+  dir.resize(written);
+  if (!dir.empty() && dir.back() != L'\\') dir += L'\\';
+  return dir;
+}
+
+bool ChangeDirectory(const NativeString& dir) { return SetCurrentDirectoryW(dir.c_str()) != 0; }
+
+HeldFile::HeldFile(const NativeString& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle_ = h == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<long long>(h);
+}
+
+HeldFile::~HeldFile() {
+  if (handle_ != kNoHandle) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+ProcessResult RunProcess(const NativeString& program, const std::vector<std::string>& args,
+                         const NativeString& workDir, const std::vector<std::string>& extraEnv) {
+  ProcessResult result;
+  SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return result;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+  std::wstring commandLine = QuoteArgument(program);
+  for (const std::string& arg : args) commandLine += L" " + QuoteArgument(ToNative(arg));
+
+  // The environment block: the current one with the extra entries replacing or adding names.
+  std::map<std::wstring, std::wstring> env;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+    const std::wstring entry = p;
+    const size_t eq = entry.find(L'=', 1);
+    if (eq == std::wstring::npos) continue;
+    env[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  FreeEnvironmentStringsW(block);
+  for (const std::string& entry : extraEnv) {
+    const std::wstring wide = ToNative(entry);
+    const size_t eq = wide.find(L'=');
+    if (eq != std::wstring::npos) env[wide.substr(0, eq)] = wide.substr(eq + 1);
+  }
+  std::wstring envBlock;
+  for (const auto& [name, value] : env) envBlock += name + L"=" + value + L'\0';
+  envBlock += L'\0';
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  PROCESS_INFORMATION pi{};
+  const BOOL started =
+      CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT, envBlock.data(),
+                     workDir.empty() ? nullptr : workDir.c_str(), &si, &pi);
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return result;
+  }
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    result.Output.append(buffer, n);
+  }
+  CloseHandle(readEnd);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  result.ExitCode = static_cast<int>(code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return result;
+}
+
+bool IsPrivileged() { return false; }
+
+}  // namespace kestrove::platform::testing

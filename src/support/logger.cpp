@@ -1,0 +1,98 @@
+#include "support/logger.h"
+
+#include <string>
+
+#include "support/datetime.h"
+
+namespace kestrove {
+namespace {
+
+// The longest "cannot write to file" message; a longer file name is cut at its end.
+constexpr size_t kMaxWriteErrorLength = 255;
+
+bool SameSecond(const platform::DateTimeParts& a, const platform::DateTimeParts& b) {
+  return a.Second == b.Second && a.Minute == b.Minute && a.Hour == b.Hour && a.Day == b.Day &&
+         a.Month == b.Month && a.Year == b.Year;
+}
+
+}  // namespace
+
+TLogger::TLogger(std::uint8_t verbose, std::string_view logFile)
+    : Verbose(verbose),
+      LogFile(platform::ToNative(logFile)),
+      TimeStampFormat("c "),
+      settings_(&platform::UserFormatSettings()) {}
+
+void TLogger::SetFormatSettings(const platform::FormatSettings* settings) {
+  settings_ = settings ? settings : &platform::UserFormatSettings();
+  stampFormat_.clear();
+  stampText_.clear();
+}
+
+void TLogger::SetClock(std::function<platform::DateTimeParts()> clock) {
+  clock_ = std::move(clock);
+  stampFormat_.clear();
+  stampText_.clear();
+}
+
+void TLogger::SetOutput(std::function<void(std::string_view)> output) { output_ = std::move(output); }
+
+void TLogger::SetExitHandler(std::function<void(int)> handler) { exit_ = std::move(handler); }
+
+void TLogger::Exit(int code) {
+  if (exit_) exit_(code);
+  platform::EndProcess(code);
+}
+
+void TLogger::WriteOut(std::string_view text) {
+  if (output_) {
+    output_(text);
+  } else {
+    platform::WriteStdout(text);
+  }
+}
+
+void TLogger::WriteTimeStamp(std::string* line) {
+  const platform::DateTimeParts now = clock_ ? clock_() : platform::LocalNow();
+  // Rendering the stamp is the costliest part of a line; within one second it cannot change
+  // unless the format shows milliseconds.
+  if (!stampText_.empty() && stampFormat_ == TimeStampFormat && SameSecond(now, stampTime_) &&
+      !FormatShowsMilliseconds(TimeStampFormat)) {
+    *line += stampText_;
+    return;
+  }
+  stampText_.clear();
+  AppendDateTime(&stampText_, TimeStampFormat, now, *settings_);
+  stampFormat_ = TimeStampFormat;
+  stampTime_ = now;
+  *line += stampText_;
+}
+
+void TLogger::Log(std::uint8_t level, std::string_view text) {
+  if (level > Verbose) return;
+  std::string line;
+  line.reserve(text.size() + 32);
+  if (!TimeStampFormat.empty()) WriteTimeStamp(&line);
+  line += text;
+  if (LogFile.empty()) {
+    WriteOut(line);
+    return;
+  }
+  const int error = platform::AppendToFile(LogFile, line);
+  if (error == 0) return;
+  std::string message = "Error " + std::to_string(error) + ": cannot write to file ";
+  message += platform::FromNative(LogFile);
+  if (message.size() > kMaxWriteErrorLength) message.resize(kMaxWriteErrorLength);
+  message += platform::kLineEnd;
+  WriteOut(message);
+  Exit(kLogWriteExitCode);
+}
+
+void TLogger::LogLn(std::uint8_t level, std::string_view text) {
+  if (level > Verbose) return;
+  std::string line(text);
+  line += platform::kLineEnd;
+  Log(level, line);
+}
+
+}  // namespace kestrove

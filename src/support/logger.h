@@ -1,0 +1,97 @@
+// The logger: the one channel through which Kestrove reports progress and errors.
+//
+// Every message has a level; it is written only when the level is not above `Verbose`, with a
+// time stamp made from `TimeStampFormat`, to standard output or, once `LogFile` is set, appended
+// to that file (opened and closed for every message). A log file that cannot be written ends the
+// process with exit code 3. Suppressed messages cost one comparison: nothing is formatted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "support/message_format.h"
+
+namespace kestrove {
+
+// Exit code after a failed write to the log file.
+inline constexpr int kLogWriteExitCode = 3;
+
+class TLogger {
+ public:
+  // Creates a logger with the verbose level and log file name (8-bit; empty for standard output);
+  // the time-stamp format starts as "c ".
+  TLogger(std::uint8_t verbose, std::string_view logFile);
+
+  // A message of level L is written only when L <= Verbose.
+  std::uint8_t Verbose;
+  // Log file name; empty means standard output.
+  platform::NativeString LogFile;
+  // Date-time format put before every message; empty means no time stamp.
+  std::string TimeStampFormat;
+
+  // Writes `text` (no line end added) when `level` passes. On a log-file failure it writes
+  // "Error N: cannot write to file NAME" to standard output and ends the process with exit
+  // code 3.
+  void Log(std::uint8_t level, std::string_view text);
+  // Log with the platform's line end appended.
+  void LogLn(std::uint8_t level, std::string_view text);
+
+  // When `level` passes, formats the template with the arguments and writes it (LogFmtLn adds
+  // the line end). Above the verbose level nothing is formatted.
+  template <class... Args>
+  void LogFmt(std::uint8_t level, std::string_view tmpl, const Args&... args) {
+    if (level > Verbose) return;
+    Log(level, FormatMessage(tmpl, settings_->DecimalSeparator, args...));
+  }
+  template <class... Args>
+  void LogFmtLn(std::uint8_t level, std::string_view tmpl, const Args&... args) {
+    if (level > Verbose) return;
+    std::string line = FormatMessage(tmpl, settings_->DecimalSeparator, args...);
+    line += platform::kLineEnd;
+    Log(level, line);
+  }
+
+  // Writes "Error: " and the formatted template at level 0, then ends the process with
+  // `exitCode`. Never returns.
+  template <class... Args>
+  [[noreturn]] void Error(std::string_view tmpl, int exitCode, const Args&... args) {
+    std::string message = "Error: ";
+    message += tmpl;
+    LogFmtLn(0, message, args...);
+    Exit(exitCode);
+  }
+
+  // Ends the process through the exit handler (see SetExitHandler). Never returns.
+  [[noreturn]] void Exit(int code);
+
+  // The format settings used for time stamps and numbers: the user's, unless replaced.
+  const platform::FormatSettings& Settings() const { return *settings_; }
+
+  // Seams for tests and harnesses; the program itself uses none of them.
+  // Replaces the format settings (the object must outlive the logger's use of it).
+  void SetFormatSettings(const platform::FormatSettings* settings);
+  // Replaces the local clock.
+  void SetClock(std::function<platform::DateTimeParts()> clock);
+  // Replaces standard output.
+  void SetOutput(std::function<void(std::string_view)> output);
+  // Replaces the end of the process; a handler that returns is followed by the real exit.
+  void SetExitHandler(std::function<void(int)> handler);
+
+ private:
+  void WriteTimeStamp(std::string* line);
+  void WriteOut(std::string_view text);
+
+  const platform::FormatSettings* settings_;
+  std::function<platform::DateTimeParts()> clock_;
+  std::function<void(std::string_view)> output_;
+  std::function<void(int)> exit_;
+  // The last time stamp made, reused while the clock stays within the same second.
+  std::string stampFormat_;
+  platform::DateTimeParts stampTime_{};
+  std::string stampText_;
+};
+
+}  // namespace kestrove

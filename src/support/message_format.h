@@ -1,0 +1,70 @@
+// Type-safe printf-like message templates.
+//
+// A template is interpreted; its arguments never are. "%s" takes 8-bit or native text (native
+// text is written converted to 8-bit), "%d" an integer, "%f" and "%.2f" a number with two
+// decimals and the locale's decimal separator, "%%" a percent sign. A placeholder without an
+// argument, or any other "%" sequence, is written as it stands.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/platform.h"
+
+namespace kestrove {
+
+// One argument of a template, captured by value or by view; it must not outlive the call.
+class FormatArg {
+ public:
+  enum class Kind { kText, kInteger, kNumber };
+
+  FormatArg(std::string_view text) : kind_(Kind::kText), text_(text) {}
+  FormatArg(const std::string& text) : kind_(Kind::kText), text_(text) {}
+  FormatArg(const char* text) : kind_(Kind::kText), text_(text ? text : "") {}
+
+  // Native text that is not 8-bit (UTF-16 on Windows) is converted when captured.
+  template <class C, std::enable_if_t<!std::is_same_v<C, char>, int> = 0>
+  FormatArg(const std::basic_string<C>& text) : FormatArg(std::basic_string_view<C>(text)) {}
+  template <class C, std::enable_if_t<!std::is_same_v<C, char>, int> = 0>
+  FormatArg(std::basic_string_view<C> text)
+      : kind_(Kind::kText), owned_(platform::FromNative(text)), text_(owned_) {}
+
+  template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+                                          !std::is_same_v<T, char>,
+                                      int> = 0>
+  FormatArg(T value) : kind_(Kind::kInteger), integer_(static_cast<std::int64_t>(value)) {}
+  FormatArg(double value) : kind_(Kind::kNumber), number_(value) {}
+
+  FormatArg(const FormatArg&) = delete;
+  FormatArg& operator=(const FormatArg&) = delete;
+
+  // Appends the argument as the conversion `spec` ('s', 'd' or 'f') asks.
+  void AppendTo(std::string* out, char spec, char decimalSeparator) const;
+
+ private:
+  Kind kind_;
+  std::string owned_;
+  std::string_view text_;
+  std::int64_t integer_ = 0;
+  double number_ = 0;
+};
+
+// Appends `number` with two decimals and `decimalSeparator` to *out.
+void AppendFixed2(std::string* out, double number, char decimalSeparator);
+
+// Appends the template filled with the arguments to *out. Never fails.
+void AppendFormatted(std::string* out, std::string_view tmpl, char decimalSeparator,
+                     std::initializer_list<const FormatArg*> args);
+
+// Returns the template filled with the arguments.
+template <class... Args>
+std::string FormatMessage(std::string_view tmpl, char decimalSeparator, const Args&... args) {
+  std::string out;
+  AppendFormatted(&out, tmpl, decimalSeparator, {&static_cast<const FormatArg&>(FormatArg(args))...});
+  return out;
+}
+
+}  // namespace kestrove

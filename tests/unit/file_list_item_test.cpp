@@ -1,0 +1,193 @@
+#include "filelist/file_list_item.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/testing.h"
+#include "support/datetime.h"
+#include "support/paths.h"
+#include "test_util.h"
+
+namespace kestrove {
+namespace {
+
+using platform::NativeString;
+using testing::Lines;
+using testing::MemoryLogger;
+using testing::N;
+
+class TestOwner : public TFileItemOwner {
+ public:
+  double GetReferenceTime() const override { return reference; }
+  TLogger& GetLogger() const override { return log; }
+  double reference = EncodeDateTime(platform::LocalNow());
+  mutable MemoryLogger log{255};
+};
+
+class FileListItemTest : public testing::ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    owner_.log.TimeStampFormat.clear();
+  }
+
+  // Scans `dir` for `name` and returns its item, owned by owner_.
+  std::unique_ptr<TFileListItem> Find(const NativeString& name, const NativeString& dir) {
+    auto scanned = std::make_unique<TScannedDirectory>();
+    scanned->Path = dir;
+    scanned->Handle = platform::DirectoryScan::Open(
+        LongPathForm<platform::NativeChar>(dir), N("*"),
+        [&](platform::NativeStringView n) { return n == name; });
+    if (!scanned->Handle) return nullptr;
+    platform::DirEntry entry;
+    if (!scanned->Handle->Next(&entry)) return nullptr;
+    auto item = std::make_unique<TFileListItem>(scanned.get(), entry);
+    item->List = &owner_;
+    directories_.push_back(std::move(scanned));
+    return item;
+  }
+  std::unique_ptr<TFileListItem> Find(const std::string& name) { return Find(N(name), dir_); }
+
+  TestOwner owner_;
+  std::vector<std::unique_ptr<TScannedDirectory>> directories_;
+};
+
+TEST_F(FileListItemTest, FakeModeReportsAndKeepsTheFile) {
+  MakeFile("a.log", 10);
+  auto item = Find("a.log");
+  ASSERT_TRUE(item);
+  EXPECT_TRUE(item->DeleteOnDisk(true));
+  EXPECT_TRUE(Exists("a.log"));
+  EXPECT_EQ(Lines(owner_.log.Output),
+            std::vector<std::string>{"faked deleting (age=10.00): " + platform::FromNative(dir_) + "a.log"});
+}
+
+TEST_F(FileListItemTest, RealModeDeletesAndReports) {
+  MakeFile("a.log", 2.5);
+  auto item = Find("a.log");
+  ASSERT_TRUE(item);
+  EXPECT_NEAR(item->Age(ftLastWrite), 2.5, 0.01);
+  EXPECT_TRUE(item->DeleteOnDisk(false));
+  EXPECT_FALSE(Exists("a.log"));
+  EXPECT_EQ(Lines(owner_.log.Output),
+            std::vector<std::string>{"deleting (age=2.50): " + platform::FromNative(dir_) + "a.log"});
+}
+
+TEST_F(FileListItemTest, VanishedFileFailsWithError2) {
+  MakeFile("gone.log", 1);
+  auto item = Find("gone.log");
+  ASSERT_TRUE(item);
+  ASSERT_EQ(platform::RemoveFile(dir_ + N("gone.log")), 0);
+  owner_.log.Verbose = 0;
+  EXPECT_FALSE(item->DeleteOnDisk(false));
+  EXPECT_EQ(Lines(owner_.log.Output),
+            std::vector<std::string>{"deleting (age=1.00): " + platform::FromNative(dir_) +
+                                     "gone.log - failed with error 2"});
+}
+
+TEST_F(FileListItemTest, WindowsRefusalsCarryTheirErrorNumbers) {
+  if constexpr (!platform::kWindowsPaths) {
+    GTEST_SKIP() << "root deletes read-only and open files on POSIX";
+  }
+  MakeFile("readonly.log", 1);
+  MakeFile("held.log", 1);
+  ASSERT_TRUE(platform::testing::SetReadOnly(dir_ + N("readonly.log"), true));
+  platform::testing::HeldFile held(dir_ + N("held.log"));
+  ASSERT_TRUE(held.IsOpen());
+  auto readOnly = Find("readonly.log");
+  auto open = Find("held.log");
+  ASSERT_TRUE(readOnly && open);
+  EXPECT_FALSE(readOnly->DeleteOnDisk(false));
+  EXPECT_FALSE(open->DeleteOnDisk(false));
+  const auto lines = Lines(owner_.log.Output);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("readonly.log - failed with error 5"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("held.log - failed with error 32"), std::string::npos) << lines[1];
+  EXPECT_TRUE(Exists("readonly.log"));
+  EXPECT_TRUE(Exists("held.log"));
+  platform::testing::SetReadOnly(dir_ + N("readonly.log"), false);
+}
+
+TEST_F(FileListItemTest, NameOutsideTheEightBitCodePageIsDeletedExactly) {
+  // Windows: characters no ANSI code page of the tests holds; POSIX: bytes that are not UTF-8.
+  NativeString name;
+  if constexpr (platform::kWindowsPaths) {
+    for (int unit : {0x0436, 0x2603, int('.'), int('l'), int('o'), int('g')}) name += static_cast<platform::NativeChar>(unit);
+  } else {
+    name = N("\xff\xfe.log");
+  }
+  const NativeString sibling = N("x.log");
+  MakeFile(name, 3);
+  MakeFile(sibling, 3);
+  auto item = Find(name, dir_);
+  ASSERT_TRUE(item);
+  EXPECT_TRUE(item->DeleteOnDisk(false));
+  EXPECT_FALSE(platform::testing::PathExists(dir_ + name));
+  EXPECT_TRUE(platform::testing::PathExists(dir_ + sibling));
+}
+
+TEST_F(FileListItemTest, LongPathsAreDeletedThroughTheirLongForm) {
+  NativeString deep = dir_;
+  for (char c : {'a', 'b'}) {
+    deep += N(std::string(100, c)) + NativeString(1, platform::kPathSeparator);
+    ASSERT_TRUE(platform::testing::MakeDirectory(LongPathForm<platform::NativeChar>(deep)));
+  }
+  const NativeString name = N(std::string(60, 'f') + ".log");
+  ASSERT_GE((deep + name).size(), 260u);
+  ASSERT_TRUE(platform::testing::WriteTextFile(LongPathForm<platform::NativeChar>(deep + name), "x"));
+  auto item = Find(name, deep);
+  ASSERT_TRUE(item);
+  if constexpr (platform::kWindowsPaths) {
+    EXPECT_EQ(item->FullPath(), N("\\\\?\\") + deep + name);
+  } else {
+    EXPECT_EQ(item->FullPath(), deep + name);
+  }
+  EXPECT_TRUE(item->DeleteOnDisk(false)) << owner_.log.Output;
+  EXPECT_FALSE(platform::testing::PathExists(LongPathForm<platform::NativeChar>(deep + name)));
+}
+
+TEST_F(FileListItemTest, FutureFilesHaveNegativeAges) {
+  MakeFile("future.log", -1.5);
+  auto item = Find("future.log");
+  ASSERT_TRUE(item);
+  EXPECT_NEAR(item->Age(ftLastWrite), -1.5, 0.01);
+}
+
+TEST(FileListItem, ComparisonOrdersByTimeThenByOrdinalName) {
+  TScannedDirectory one{N("d1/"), nullptr};
+  TScannedDirectory two{N("d2/"), nullptr};
+  auto entry = [](const char* name, platform::FileTime time) {
+    platform::DirEntry e;
+    e.Name = N(name);
+    e.LastWriteTime = time;
+    e.CreationTime = 1000 - time;  // must not matter
+    return e;
+  };
+  const TFileListItem older(&one, entry("z.log", 5));
+  const TFileListItem upper(&one, entry("B.log", 9));
+  const TFileListItem lower(&one, entry("a.log", 9));
+  const TFileListItem prefix(&one, entry("a.lo", 9));
+  const TFileListItem same(&two, entry("a.log", 9));
+  EXPECT_EQ(CompareFileListItems(older, upper, ftLastWrite), -1);
+  EXPECT_EQ(CompareFileListItems(upper, lower, ftLastWrite), -1) << "B.log before a.log";
+  EXPECT_EQ(CompareFileListItems(lower, upper, ftLastWrite), 1);
+  EXPECT_EQ(CompareFileListItems(prefix, lower, ftLastWrite), -1);
+  EXPECT_EQ(CompareFileListItems(lower, same, ftLastWrite), 0) << "directories take no part";
+  EXPECT_EQ(CompareFileTimes(0xFFFFFFFF00000000ULL, 0x00000000FFFFFFFFULL), 1);
+}
+
+TEST(FileListItem, EmptyDirectoryGivesTheBareName) {
+  TScannedDirectory current{NativeString(), nullptr};
+  platform::DirEntry e;
+  e.Name = N("bare.log");
+  TFileListItem item(&current, e);
+  EXPECT_EQ(item.FullPath(), N("bare.log"));
+  item.Clear();
+  EXPECT_EQ(item.FullPath(), NativeString());
+  EXPECT_EQ(item.TimeStamp(ftLastWrite), 0u);
+}
+
+}  // namespace
+}  // namespace kestrove

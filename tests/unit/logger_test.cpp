@@ -1,0 +1,170 @@
+#include "support/logger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/testing.h"
+#include "test_util.h"
+
+namespace kestrove {
+namespace {
+
+using testing::ExitCalled;
+using testing::Lines;
+using testing::MemoryLogger;
+using testing::N;
+
+const std::string kEnd(platform::kLineEnd);
+
+TEST(Logger, WorkedExampleLine) {
+  MemoryLogger log(2);
+  log.Format = testing::GermanSettings();
+  log.LogFmtLn(2, "normal program termination with exitcode %d", 0);
+  EXPECT_EQ(log.Output, "05.03.2024 14:07:09 normal program termination with exitcode 0" + kEnd);
+  log.Verbose = 1;
+  log.LogFmtLn(2, "normal program termination with exitcode %d", 0);
+  EXPECT_EQ(Lines(log.Output).size(), 1u);
+}
+
+// An argument that counts how often it is turned into text.
+struct CountingArg {
+  int* conversions;
+  operator std::string_view() const {
+    ++*conversions;
+    return "text";
+  }
+};
+
+TEST(Logger, SuppressedMessagesAreNeverFormatted) {
+  MemoryLogger log(1);
+  int conversions = 0;
+  log.LogFmtLn(2, "value %s", CountingArg{&conversions});
+  log.LogFmt(3, "value %s", CountingArg{&conversions});
+  EXPECT_EQ(conversions, 0);
+  EXPECT_EQ(log.Output, "");
+  log.LogFmtLn(1, "value %s", CountingArg{&conversions});
+  EXPECT_EQ(conversions, 1);
+}
+
+TEST(Logger, LevelFilter) {
+  struct Case {
+    std::uint8_t verbose;
+    std::string expected;
+  };
+  for (const Case& c : {Case{0, "0"}, Case{1, "01"}, Case{3, "0123"}, Case{255, "01234255"}}) {
+    MemoryLogger log(c.verbose);
+    log.TimeStampFormat.clear();
+    for (int level : {0, 1, 2, 3, 4, 255}) log.Log(static_cast<std::uint8_t>(level), std::to_string(level));
+    EXPECT_EQ(log.Output, c.expected) << "verbose " << int(c.verbose);
+  }
+}
+
+TEST(Logger, TimeStampFormats) {
+  MemoryLogger log(1);
+  log.TimeStampFormat.clear();
+  log.LogLn(1, "bare");
+  log.TimeStampFormat = "yyyy-mm-dd hh:nn:ss.zzz | ";
+  log.Now.Millisecond = 7;
+  log.LogLn(1, "custom");
+  log.Now = {2024, 1, 1, 0, 0, 0, 0, 1};
+  log.TimeStampFormat = "c ";
+  log.LogLn(1, "midnight");
+  EXPECT_EQ(Lines(log.Output), (std::vector<std::string>{
+                                   "bare", "2024-03-05 14:07:09.007 | custom", "01/01/24 midnight"}));
+}
+
+TEST(Logger, TimeStampFollowsTheClockWithinOneFormat) {
+  MemoryLogger log(1);
+  log.LogLn(1, "a");
+  log.Now.Second = 10;
+  log.LogLn(1, "b");
+  EXPECT_EQ(Lines(log.Output),
+            (std::vector<std::string>{"03/05/24 14:07:09 a", "03/05/24 14:07:10 b"}));
+}
+
+TEST(Logger, PercentSignsInArgumentsAndLogLnStayUnchanged) {
+  MemoryLogger log(1);
+  log.TimeStampFormat.clear();
+  log.LogFmtLn(1, "deleting %s", std::string("50%d_%s.log"));
+  log.LogLn(1, "100% %d");
+  EXPECT_EQ(Lines(log.Output), (std::vector<std::string>{"deleting 50%d_%s.log", "100% %d"}));
+}
+
+TEST(Logger, ErrorWritesAtLevelZeroAndExits) {
+  MemoryLogger log(0);
+  log.TimeStampFormat.clear();
+  try {
+    log.Error("path separator \\ is not allowed in pattern.", 1);
+    FAIL() << "Error returned";
+  } catch (const ExitCalled& e) {
+    EXPECT_EQ(e.Code, 1);
+  }
+  EXPECT_EQ(log.Output, "Error: path separator \\ is not allowed in pattern." + kEnd);
+}
+
+class LogFile : public testing::ScratchDir {};
+
+TEST_F(LogFile, AppendsToExistingAndCreatesMissing) {
+  const platform::NativeString existing = dir_ + N("run.log");
+  ASSERT_TRUE(platform::testing::WriteTextFile(existing, "old" + kEnd));
+  MemoryLogger log(1);
+  log.TimeStampFormat.clear();
+  log.LogFile = existing;
+  log.LogLn(1, "first");
+  log.LogFmtLn(1, "second %d", 2);
+  log.LogLn(2, "suppressed");
+  EXPECT_EQ(platform::testing::ReadTextFile(existing), "old" + kEnd + "first" + kEnd + "second 2" + kEnd);
+
+  const platform::NativeString created = dir_ + N("new.log");
+  log.LogFile = created;
+  log.LogLn(0, "made");
+  EXPECT_EQ(platform::testing::ReadTextFile(created), "made" + kEnd);
+  EXPECT_EQ(log.Output, "") << "nothing goes to standard output while a log file is set";
+}
+
+TEST_F(LogFile, UnwritableFileReports103AndExitCode3) {
+  struct Case {
+    const char* name;
+    platform::NativeString path;
+  };
+  const platform::NativeString missingDir = dir_ + N("missing") + platform::NativeString(1, platform::kPathSeparator) + N("x.log");
+  ASSERT_TRUE(platform::testing::MakeDirectory(dir_ + N("adir")));
+  for (const Case& c : {Case{"missing directory", missingDir}, Case{"a directory", dir_ + N("adir")}}) {
+    MemoryLogger log(1);
+    log.TimeStampFormat.clear();
+    log.LogFile = c.path;
+    log.LogLn(2, "above the level: never touches the file");
+    EXPECT_EQ(log.Output, "");
+    try {
+      log.LogLn(1, "message");
+      ADD_FAILURE() << c.name << ": no exit";
+    } catch (const ExitCalled& e) {
+      EXPECT_EQ(e.Code, 3) << c.name;
+    }
+    EXPECT_EQ(log.Output, "Error 103: cannot write to file " + platform::FromNative(c.path) + kEnd) << c.name;
+  }
+}
+
+TEST_F(LogFile, LongNameIsCutToFit255Characters) {
+  MemoryLogger log(1);
+  log.TimeStampFormat.clear();
+  log.LogFile = dir_ + N("missing") + platform::NativeString(1, platform::kPathSeparator) + N(std::string(300, 'a'));
+  EXPECT_THROW(log.LogLn(1, "x"), ExitCalled);
+  EXPECT_EQ(log.Output.size(), 255 + kEnd.size());
+  EXPECT_EQ(log.Output.rfind("Error 103: cannot write to file ", 0), 0u);
+}
+
+TEST_F(LogFile, RealProcessEndsWithExitCode3) {
+  const platform::NativeString path = dir_ + N("missing") + platform::NativeString(1, platform::kPathSeparator) + N("x.log");
+  EXPECT_EXIT(
+      {
+        TLogger log(1, "");
+        log.LogFile = path;
+        log.LogLn(1, "message");
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
+}  // namespace kestrove
