@@ -1,0 +1,309 @@
+#include "support/text.h"
+
+#include <array>
+#include <limits>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace kestrove {
+namespace {
+
+// Upper/lower-case pairs of the Windows-1252 letters beyond ASCII: 0xC0-0xDE with the code 0x20
+// above, except the multiplication and division signs (0xD7/0xF7), plus S caron, OE ligature and
+// Y diaeresis. Z caron (0x8E/0x9E) stays out, and sharp s (0xDF) has no upper-case partner.
+constexpr std::array<std::pair<unsigned char, unsigned char>, 33> kAnsiCasePairs = {{
+    {0xC0, 0xE0}, {0xC1, 0xE1}, {0xC2, 0xE2}, {0xC3, 0xE3}, {0xC4, 0xE4}, {0xC5, 0xE5},
+    {0xC6, 0xE6}, {0xC7, 0xE7}, {0xC8, 0xE8}, {0xC9, 0xE9}, {0xCA, 0xEA}, {0xCB, 0xEB},
+    {0xCC, 0xEC}, {0xCD, 0xED}, {0xCE, 0xEE}, {0xCF, 0xEF}, {0xD0, 0xF0}, {0xD1, 0xF1},
+    {0xD2, 0xF2}, {0xD3, 0xF3}, {0xD4, 0xF4}, {0xD5, 0xF5}, {0xD6, 0xF6}, {0xD8, 0xF8},
+    {0xD9, 0xF9}, {0xDA, 0xFA}, {0xDB, 0xFB}, {0xDC, 0xFC}, {0xDD, 0xFD}, {0xDE, 0xFE},
+    {0x8A, 0x9A}, {0x8C, 0x9C}, {0x9F, 0xFF},
+}};
+
+bool Passes(TCharTest test, char c) {
+  return test != nullptr && test(c);
+}
+
+// The number of leading / trailing characters of `s` that pass `test`.
+size_t LeadingPassing(std::string_view s, TCharTest test) {
+  size_t n = 0;
+  while (n < s.size() && Passes(test, s[n])) ++n;
+  return n;
+}
+
+size_t TrailingPassing(std::string_view s, TCharTest test) {
+  size_t n = 0;
+  while (n < s.size() && Passes(test, s[s.size() - 1 - n])) ++n;
+  return n;
+}
+
+}  // namespace
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsWrapChar(char c) {
+  return c == ' ' || c == '-' || c == ',';
+}
+
+bool FindChar(char c, std::string_view s, size_t* pos, bool ignoreCase) {
+  return FindCharFrom(c, s, 1, pos, ignoreCase);
+}
+
+bool FindCharExact(char c, std::string_view s, size_t* pos) {
+  const size_t found = s.find(c);
+  if (found == std::string_view::npos) return false;
+  if (pos != nullptr) *pos = found + 1;
+  return true;
+}
+
+bool FindCharFrom(char c, std::string_view s, size_t start, size_t* pos, bool ignoreCase) {
+  if (start == 0 || start > s.size()) return false;
+  // Without case, the first position holding either case form of `c` is the smaller of the two
+  // single searches, found here in one pass.
+  const char lower = ignoreCase ? LowerCaseChar(c) : c;
+  const char upper = ignoreCase ? UpperCaseChar(c) : c;
+  for (size_t i = start - 1; i < s.size(); ++i) {
+    if (s[i] == lower || s[i] == upper) {
+      if (pos != nullptr) *pos = i + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FindAnyChar(std::string_view set, std::string_view s, size_t start, size_t* pos,
+                 bool ignoreCase) {
+  if (s.empty()) return false;
+  for (const char c : set) {
+    if (FindCharFrom(c, s, start, pos, ignoreCase)) return true;
+  }
+  return false;
+}
+
+size_t PosOfAnyChar(std::string_view set, std::string_view s, bool ignoreCase, bool fromFront) {
+  const std::string wanted = ignoreCase ? UpperCaseStr(set) : std::string(set);
+  for (size_t n = 0; n < s.size(); ++n) {
+    const size_t i = fromFront ? n : s.size() - 1 - n;
+    const char c = ignoreCase ? UpperCaseChar(s[i]) : s[i];
+    if (wanted.find(c) != std::string::npos) return i + 1;
+  }
+  return 0;
+}
+
+size_t LastPosOfAnyChar(std::string_view set, std::string_view s, bool ignoreCase) {
+  return PosOfAnyChar(set, s, ignoreCase, false);
+}
+
+void RemoveChar(std::string* s, size_t start, char c) {
+  if (s == nullptr) return;
+  const size_t from = start == 0 ? 0 : start - 1;
+  if (from >= s->size()) return;
+  size_t kept = from;
+  for (size_t i = from; i < s->size(); ++i) {
+    if ((*s)[i] != c) (*s)[kept++] = (*s)[i];
+  }
+  s->resize(kept);
+}
+
+char LowerCaseChar(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  const auto code = static_cast<unsigned char>(c);
+  for (const auto& [upper, lower] : kAnsiCasePairs) {
+    if (code == upper) return static_cast<char>(lower);
+  }
+  return c;
+}
+
+char UpperCaseChar(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  const auto code = static_cast<unsigned char>(c);
+  for (const auto& [upper, lower] : kAnsiCasePairs) {
+    if (code == lower) return static_cast<char>(upper);
+  }
+  return c;
+}
+
+std::string MapChars(std::string_view s, TCharMap map) {
+  std::string result(s);
+  if (map == nullptr) return result;
+  for (char& c : result) c = map(c);
+  return result;
+}
+
+std::string LowerCaseStr(std::string_view s) {
+  std::string result(s);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+std::string UpperCaseStr(std::string_view s) {
+  return MapChars(s, UpperCaseChar);
+}
+
+std::string TrimLeftBy(std::string_view s, TCharTest test) {
+  return std::string(s.substr(LeadingPassing(s, test)));
+}
+
+std::string TrimRightBy(std::string_view s, TCharTest test) {
+  return std::string(s.substr(0, s.size() - TrailingPassing(s, test)));
+}
+
+std::string TrimBy(std::string_view s, TCharTest test) {
+  const std::string_view right = s.substr(0, s.size() - TrailingPassing(s, test));
+  return std::string(right.substr(LeadingPassing(right, test)));
+}
+
+bool SkipChars(std::string_view s, size_t* index, size_t last, bool until, TCharTest test) {
+  if (index == nullptr) return false;
+  if (last == 0 || last > s.size()) last = s.size();
+  size_t i = *index == 0 ? 1 : *index;
+  while (i <= last && Passes(test, s[i - 1]) != until) ++i;
+  *index = i;
+  return i <= last;
+}
+
+bool MatchesAt(std::string_view s, std::string_view sub, size_t pos, bool ignoreCase) {
+  if (pos == 0 || pos - 1 > s.size() || sub.size() > s.size() - (pos - 1)) return false;
+  for (size_t i = 0; i < sub.size(); ++i) {
+    const char a = s[pos - 1 + i];
+    const char b = sub[i];
+    if (ignoreCase ? UpperCaseChar(a) != UpperCaseChar(b) : a != b) return false;
+  }
+  return true;
+}
+
+bool IsLineBreakAt(std::string_view s, size_t pos, TLineBreakKind* kind) {
+  if (pos == 0 || pos > s.size()) return false;
+  TLineBreakKind found;
+  if (s[pos - 1] == '\n') {
+    found = lbLF;
+  } else if (s[pos - 1] == '\r') {
+    found = pos < s.size() && s[pos] == '\n' ? lbCRLF : lbCR;
+  } else {
+    return false;
+  }
+  if (kind != nullptr) *kind = found;
+  return true;
+}
+
+bool FindLineBreak(size_t* pos, std::string_view s, TLineBreakKind* kind) {
+  if (pos == nullptr) return false;
+  for (size_t p = *pos; p <= s.size(); ++p) {
+    if (IsLineBreakAt(s, p, kind)) {
+      *pos = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+size_t LineBreakLength(TLineBreakKind kind) {
+  return kind == lbCRLF ? 2 : 1;
+}
+
+bool ParseInteger(std::string_view s, char separator, std::int32_t* value) {
+  if (s.empty()) return false;
+  const bool negative = s.front() == '-';
+  if (negative || s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+
+  // Grouping is in use when the fourth character from the end is the separator; then every
+  // fourth character from the end must be one, and all others digits.
+  const bool grouped = s.size() > 4 && s[s.size() - 4] == separator;
+  for (size_t fromEnd = 1; fromEnd <= s.size(); ++fromEnd) {
+    const char c = s[s.size() - fromEnd];
+    const bool wantSeparator = grouped && fromEnd % 4 == 0;
+    if (wantSeparator ? c != separator : !IsDigit(c)) return false;
+  }
+
+  std::string digits(s);
+  RemoveChar(&digits, 1, separator);
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  std::int64_t number = 0;
+  for (const char c : digits) {
+    number = number * 10 + (c - '0');
+    if (number > kMax) return false;
+  }
+  if (value != nullptr) *value = static_cast<std::int32_t>(negative ? -number : number);
+  return true;
+}
+
+std::string IntToShortStr(std::int32_t value) {
+  return std::to_string(value);
+}
+
+std::string WordToShortStr(std::uint16_t value) {
+  return std::to_string(value);
+}
+
+std::string ByteToShortStr(std::uint8_t value) {
+  return std::to_string(value);
+}
+
+bool FindLastWrapChar(std::string_view s, size_t* pos) {
+  if (pos == nullptr) return false;
+  for (size_t p = *pos < s.size() ? *pos : s.size(); p >= 1; --p) {
+    if (IsWrapChar(s[p - 1])) {
+      *pos = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string WordWrap(std::string_view text, std::string_view indent, std::uint8_t skipLines,
+                     std::uint8_t width) {
+  // Room for text after the indent; at least one character, so every line makes progress.
+  const size_t full = width;
+  const size_t room = full > indent.size() ? full - indent.size() : 1;
+
+  // Copy the skipped lines as they are. `p` is a 1-based position, as in the search helpers.
+  size_t p = 1;
+  for (unsigned line = 0; line < skipLines; ++line) {
+    TLineBreakKind kind = lbCRLF;
+    if (!FindLineBreak(&p, text, &kind)) return std::string(text);
+    p += LineBreakLength(kind);
+  }
+  std::string result(text.substr(0, p - 1));
+
+  bool wrapped = false;
+  while (p <= text.size()) {
+    size_t lineBreak = p;
+    TLineBreakKind kind = lbCRLF;
+    std::string_view line;
+    if (FindLineBreak(&lineBreak, text, &kind) && lineBreak - p <= room) {
+      line = text.substr(p - 1, lineBreak - p);
+      p = lineBreak + LineBreakLength(kind);
+    } else {
+      // One character more than fits: if that one is a wrap character the line may end there.
+      const std::string_view piece = text.substr(p - 1, room + 1);
+      size_t k = piece.size();
+      if (piece.size() <= room) {
+        line = piece;
+      } else if (!FindLastWrapChar(piece, &k)) {
+        line = piece.substr(0, room);
+        k = room;
+      } else if (piece[k - 1] == ' ') {
+        line = piece.substr(0, k - 1);
+      } else {
+        line = piece.substr(0, k);
+      }
+      p += k;
+    }
+    result.append(indent).append(line).append(platform::kLineEnd);
+    wrapped = true;
+  }
+  if (wrapped) result.resize(result.size() - platform::kLineEnd.size());
+  return result;
+}
+
+}  // namespace kestrove
