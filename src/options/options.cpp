@@ -1,0 +1,187 @@
+#include "options/options.h"
+
+#include "platform/platform.h"
+#include "support/text.h"
+
+namespace kestrove {
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+}  // namespace
+
+void TParamList::Clear() {
+  Entries.clear();
+  Origin.Clear();
+}
+
+void TParamList::LoadFromConfFile(const std::string& fileName) {
+  std::string text;
+  if (platform::ReadWholeFile(fileName, &text)) AddConfText(text);
+  Origin.Kind = okFile;
+  Origin.FileName = fileName;
+}
+
+void TParamList::AddConfText(std::string_view text) {
+  const size_t eof = text.find(kCtrlZ);
+  if (eof != std::string_view::npos) text = text.substr(0, eof);
+  size_t start = 0;
+  while (start < text.size()) {
+    // A line ends at CR, CR LF, or LF alone: editors and version control on POSIX write LF.
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++start;
+    std::string entry = TrimLeftBy(line, IsSpace);
+    if (entry.empty() || IsCommentLine(entry)) continue;
+    Entries.push_back(std::move(entry));
+  }
+}
+
+bool TParamList::IsCommentLine(std::string_view line) {
+  size_t index = 1;
+  if (!SkipChars(line, &index, 0, false, IsSpace)) return false;
+  return line[index - 1] == ';' || line[index - 1] == '#';
+}
+
+TOptions::TOptions(char shortPrefix, std::string longPrefix, std::uint8_t errorExitCode)
+    : ErrorExitCode(errorExitCode),
+      ShortPrefix(shortPrefix),
+      LongPrefix(std::move(longPrefix)),
+      ThousandSeparator(platform::UserFormatSettings().ThousandSeparator) {}
+
+TOptions::~TOptions() {
+  Clear();
+}
+
+TOptionBasic& TOptions::Add(std::unique_ptr<TOptionBasic> option) {
+  option->Owner = this;
+  Options.push_back(std::move(option));
+  return *Options.back();
+}
+
+void TOptions::Delete(size_t index) {
+  Options.erase(Options.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void TOptions::Clear() {
+  while (!Options.empty()) Delete(Options.size() - 1);
+}
+
+bool TOptions::FindByID(std::uint8_t id, size_t* index) const {
+  for (size_t i = 0; i < Options.size(); ++i) {
+    if (Options[i]->ID == id) {
+      if (index) *index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+TOptionBasic* TOptions::GetByID(std::uint8_t id) const {
+  size_t index = 0;
+  return FindByID(id, &index) ? Options[index].get() : nullptr;
+}
+
+bool TOptions::FindByName(std::string_view name, size_t* index, size_t* nameIndex) const {
+  for (size_t i = 0; i < Options.size(); ++i) {
+    size_t found = 0;
+    if (Options[i]->FindName(name, &found)) {
+      if (index) *index = i;
+      if (nameIndex) *nameIndex = found;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TOptions::IsOption(std::string_view entry, size_t* prefixLength) const {
+  size_t length = 0;
+  if (!LongPrefix.empty() && entry.substr(0, LongPrefix.size()) == LongPrefix) {
+    length = LongPrefix.size();
+  } else if (!entry.empty() && entry[0] == ShortPrefix) {
+    length = 1;
+  } else {
+    return false;
+  }
+  if (prefixLength) *prefixLength = length;
+  return true;
+}
+
+bool TOptions::SplitEntry(std::string_view text, std::string* name, std::string* value) const {
+  size_t position = 0;
+  if (!FindCharExact(ValueSeparator, text, &position)) position = text.size() + 1;
+  *name = TrimBy(text.substr(0, position - 1), IsSpace);
+  *value = position <= text.size() ? std::string(text.substr(position)) : std::string();
+  return !name->empty();
+}
+
+void TOptions::Parse(TParamList& list) {
+  while (list.Count() > 0) {
+    const std::string entry = list.Get(0);
+    size_t prefixLength = 0;
+    if (IsOption(entry, &prefixLength)) {
+      std::string name;
+      std::string value;
+      size_t index = 0;
+      size_t nameIndex = 0;
+      if (!SplitEntry(std::string_view(entry).substr(prefixLength), &name, &value)) {
+        ReportError(nullptr, erNoSuchOption, name);
+      } else if (!FindByName(name, &index, &nameIndex)) {
+        ReportError(nullptr, erNoSuchOption, name);
+      } else {
+        TOptionBasic& option = *Options[index];
+        option.NameIndex = static_cast<std::int32_t>(nameIndex);
+        if (option.ValueMode == vmRequired && value.empty() && !option.EmptyAllowed) {
+          ReportError(&option, erValueRequired, name);
+        }
+        if (option.ValueMode == vmNone && !value.empty()) {
+          ReportError(&option, erNoValueAllowed, name);
+        }
+        bool handled = false;
+        if (OnOption) OnOption(*this, option, value, list.Origin, handled);
+        if (!handled) {
+          option.AddValue(value, list.Origin);
+          if (OnValueAdded) OnValueAdded(option);
+        }
+      }
+    }
+    // A hook may have cleared or refilled the list; only the entry just handled goes.
+    if (list.Count() > 0) list.Delete(0);
+  }
+}
+
+void TOptions::ReportError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text) {
+  bool handled = false;
+  if (OnError) OnError(*this, option, reason, std::string(text), handled);
+  if (handled) return;
+  Fail("Error: " + FormatError(option, reason, text), ErrorExitCode);
+}
+
+std::string TOptions::FormatError(TOptionBasic* option, TOptionErrorReason reason,
+                                  std::string_view text) const {
+  const std::string quoted = "\"" + std::string(text) + "\"";
+  switch (reason) {
+    case erNoSuchOption:
+      return "unknown option " + quoted;
+    case erInvalidValue:
+      return "invalid value " + quoted + " for option " +
+             (option ? option->DisplayName(true) : std::string());
+    case erValueRequired:
+      return "option " + quoted + " requires a value";
+    case erNoValueAllowed:
+      return "option " + quoted + " allows no value";
+    case erFileObjectMissing:
+      return "file object " + quoted + " does not exist";
+  }
+  return "(no error message given) error reason=" + std::string(text) +
+         ", option=" + (option ? option->DisplayName(false) : std::string());
+}
+
+void TOptions::Fail(const std::string& message, int exitCode) {
+  platform::WriteStdout(message + std::string(platform::kLineEnd));
+  platform::EndProcess(exitCode);
+}
+
+}  // namespace kestrove

@@ -1,0 +1,127 @@
+// The option set and the entry lists it parses.
+//
+// `TOptions` holds a program's option definitions and turns lists of entries (command-line
+// arguments or configuration-file lines such as --keep=3 or -f) into option values: it
+// recognises entries by their prefix, splits name and value, finds the option by name, enforces
+// the value mode, offers each entry to the program's hooks, stores the value with its origin, and
+// reports every error with a fixed message through the overridable Fail, which ends the process.
+// `TParamList` is a list of entries sharing one origin; it also reads configuration files.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options/option_definitions.h"
+#include "options/option_values.h"
+
+namespace kestrove {
+
+// A list of entries that a parse consumes, with the origin they share.
+class TParamList {
+ public:
+  explicit TParamList(TOptionOriginKind originKind = okNone) : Origin(originKind) {}
+
+  TOptionOrigin Origin;
+
+  void Add(std::string entry) { Entries.push_back(std::move(entry)); }
+  size_t Count() const { return Entries.size(); }
+  const std::string& Get(size_t index) const { return Entries.at(index); }
+  void Delete(size_t index) { Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(index)); }
+  // Removes every entry and resets Origin to okNone with no file name.
+  void Clear();
+
+  // Appends the entries of the configuration file `fileName` and sets Origin to okFile with that
+  // name. A line ends at CR, CR LF or LF; Ctrl-Z ends the file; leading blanks are dropped;
+  // blank lines and comment lines are skipped. A file that cannot be read adds nothing.
+  void LoadFromConfFile(const std::string& fileName);
+  // Appends the entries of configuration-file text (see LoadFromConfFile) without touching
+  // Origin.
+  void AddConfText(std::string_view text);
+  // Returns whether the first non-blank character of `line` is ';' or '#'.
+  static bool IsCommentLine(std::string_view line);
+
+ private:
+  std::deque<std::string> Entries;
+};
+
+class TOptions {
+ public:
+  using ErrorHook =
+      std::function<void(TOptions& options, TOptionBasic* option, TOptionErrorReason reason,
+                         const std::string& text, bool& handled)>;
+  using OptionHook = std::function<void(TOptions& options, TOptionBasic& option, std::string& value,
+                                        const TOptionOrigin& origin, bool& handled)>;
+  using ValueAddedHook = std::function<void(TOptionBasic& option)>;
+  using ValueChangedHook =
+      std::function<void(TOptions& options, TOptionBasic& option, TOptionValueBasic& value)>;
+
+  TOptions(char shortPrefix, std::string longPrefix, std::uint8_t errorExitCode);
+  virtual ~TOptions();
+  TOptions(const TOptions&) = delete;
+  TOptions& operator=(const TOptions&) = delete;
+
+  std::uint8_t ErrorExitCode;
+  char ShortPrefix;
+  std::string LongPrefix;
+  char ValueSeparator = '=';
+  // The separator of digit groups in integer values: the user's locale's, or a comma.
+  char ThousandSeparator;
+
+  // May take over the report of an option error.
+  ErrorHook OnError;
+  // Told about every value stored by a parse.
+  ValueAddedHook OnValueAdded;
+  // Offered every recognised entry before its value is stored; may change the value or take the
+  // entry over.
+  OptionHook OnOption;
+  // Told about every converted change of a value's text.
+  ValueChangedHook OnValueChanged;
+
+  // Appends `option` and becomes its owner; returns it.
+  TOptionBasic& Add(std::unique_ptr<TOptionBasic> option);
+  size_t Count() const { return Options.size(); }
+  // Returns the definition at `index`, in order of addition; index must be valid.
+  TOptionBasic& Get(size_t index) const { return *Options.at(index); }
+  // Frees the definition at `index`.
+  void Delete(size_t index);
+  // Deletes every definition, the last first.
+  void Clear();
+  // Returns whether a definition has `id`; *index receives the first one's position.
+  bool FindByID(std::uint8_t id, size_t* index = nullptr) const;
+  // Returns the first definition with `id`, or null.
+  TOptionBasic* GetByID(std::uint8_t id) const;
+  // Returns whether a definition has the name; the first in order of addition wins. *index
+  // receives its position, *nameIndex the matching name's position in its Names.
+  bool FindByName(std::string_view name, size_t* index = nullptr,
+                  size_t* nameIndex = nullptr) const;
+
+  // Returns whether `entry` starts with the long prefix or else the short prefix; *prefixLength
+  // receives the length of the prefix found.
+  bool IsOption(std::string_view entry, size_t* prefixLength = nullptr) const;
+  // Splits `text` at its first value separator into a name (blanks trimmed) and a value (kept
+  // as it is). Returns whether the name is not empty.
+  bool SplitEntry(std::string_view text, std::string* name, std::string* value) const;
+  // Processes and removes every entry of `list`, in order; each entry takes effect before the
+  // next is looked at. Errors end the process through ReportError.
+  void Parse(TParamList& list);
+
+  // Reports an option error: the OnError hook may take it over (then this returns); otherwise
+  // Fail is called with "Error: " and FormatError's message, and the process ends.
+  void ReportError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text);
+  // Returns the message for an error, without the "Error: " prefix.
+  std::string FormatError(TOptionBasic* option, TOptionErrorReason reason,
+                          std::string_view text) const;
+  // The final report of an option error: writes `message` as one line to standard output and
+  // ends the process with `exitCode`. Overrides must not return either.
+  [[noreturn]] virtual void Fail(const std::string& message, int exitCode);
+
+ private:
+  std::vector<std::unique_ptr<TOptionBasic>> Options;
+};
+
+}  // namespace kestrove
