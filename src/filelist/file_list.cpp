@@ -1,0 +1,226 @@
+#include "filelist/file_list.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "support/datetime.h"
+#include "support/paths.h"
+#include "support/wildcard.h"
+
+namespace kestrove {
+namespace {
+
+using platform::NativeChar;
+using platform::NativeString;
+using platform::NativeStringView;
+
+template <class Char>
+Char FoldAscii(Char c) {
+  return (c >= static_cast<Char>('a') && c <= static_cast<Char>('z'))
+             ? static_cast<Char>(c - static_cast<Char>('a' - 'A'))
+             : c;
+}
+
+// Equal with only the ASCII letters compared without case.
+template <class Char>
+bool SameTextAscii(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// A pattern names files of the scanned directory only: one with a separator in it would make
+// the enumeration search elsewhere while the items named files of the scanned directory.
+bool HasPathSeparator(const NativeString& pattern) {
+  return pattern.find_first_of(platform::ToNative("/\\")) != NativeString::npos;
+}
+
+// Decides by its name whether the enumeration hands out an entry.
+platform::NameFilter PatternFilter(const NativeString& pattern) {
+  if constexpr (platform::kWindowsPaths) {
+    // The system also matches 8.3 short names and applies DOS rules; only long names that the
+    // pattern itself names are wanted.
+    return [folded = platform::FoldNameCase(pattern)](NativeStringView name) {
+      return WildcardMatch<NativeChar>(platform::FoldNameCase(name), folded);
+    };
+  } else {
+    return [pattern](NativeStringView name) { return WildcardMatch<NativeChar>(name, pattern); };
+  }
+}
+
+}  // namespace
+
+bool SameFileName(NativeStringView name1, NativeStringView name2) {
+  if constexpr (platform::kWindowsPaths) {
+    const std::string a = platform::FromNative(name1);
+    const std::string b = platform::FromNative(name2);
+    return SameTextAscii<char>(a, b);
+  } else {
+    // The conversion to 8-bit text is the identity here.
+    return SameTextAscii<NativeChar>(name1, name2);
+  }
+}
+
+TFileList::TFileList(TLogger& logger)
+    : Logger(logger), ReferenceTime(EncodeDateTime(platform::LocalNow())) {
+  SetFlags(flSorted, true);
+  Duplicates = dpIgnore;
+}
+
+TFileList::~TFileList() {
+  Clear();
+}
+
+int TFileList::Add(TFileListItem item) {
+  return TListCustom::Add(&item);
+}
+
+int TFileList::GetCount() const {
+  return Items_ ? static_cast<int>(Items_->size()) : 0;
+}
+
+TFileListItem* TFileList::GetItem(int index) const {
+  CheckIndex(index);
+  return &(*Items_)[static_cast<size_t>(index)];
+}
+
+int TFileList::DoCompare(const TFileListItem* item1, const TFileListItem* item2,
+                         const void* data) const {
+  return Compare(item1, item2, data);
+}
+
+int TFileList::Compare(const TFileListItem* item1, const TFileListItem* item2, const void*) const {
+  return CompareFileListItems(*item1, *item2, SortKind);
+}
+
+int TFileList::CountOlderThan(int days, TFileTimeKind kind) const {
+  if (!Items_) return 0;
+  const double limit = days;
+  int count = 0;
+  for (const TFileListItem& item : *Items_) {
+    if (item.Age(kind) > limit) ++count;
+  }
+  return count;
+}
+
+void TFileList::InsertItem(int index, TFileListItem* item) {
+  if (index < 0 || index > GetCount()) ListError(SListIndexError, index);
+  if (!Items_) Items_ = std::make_unique<Storage>();
+  auto at = Items_->insert(Items_->begin() + index, std::move(*item));
+  at->List = this;
+}
+
+void TFileList::RemoveItem(int index) {
+  CheckIndex(index);
+  if (index == 0) {
+    Items_->pop_front();
+  } else if (index == GetCount() - 1) {
+    Items_->pop_back();
+  } else {
+    Items_->erase(Items_->begin() + index);
+  }
+  if (Items_->empty()) {
+    Items_.reset();
+    Directories_.clear();
+  }
+}
+
+void TFileList::ExchangeItems(int index1, int index2) {
+  std::swap((*Items_)[static_cast<size_t>(index1)], (*Items_)[static_cast<size_t>(index2)]);
+}
+
+void TFileList::ScanDirectory(const NativeString& directory, const NativeString& pattern,
+                              TLogger& logger, const std::vector<std::string>& excludeList) {
+  auto scanned = std::make_unique<TScannedDirectory>();
+  scanned->Path = AddTrailingBackslash<NativeChar>(directory);
+  logger.LogFmtLn(3, "scanning directory \"%s\" with pattern \"%s\":", scanned->Path, pattern);
+
+  Storage found;
+  int total = 0;
+  if (!HasPathSeparator(pattern)) {
+    NativeString openPath = scanned->Path;
+    if constexpr (platform::kWindowsPaths) {
+      // The search path, not only the directory, must stay below the path limit.
+      const NativeString search = LongPathForm<NativeChar>(scanned->Path + pattern);
+      openPath = search.substr(0, search.size() - pattern.size());
+    }
+    scanned->Handle = platform::DirectoryScan::Open(openPath, pattern, PatternFilter(pattern));
+  }
+  if (scanned->Handle) {
+    std::vector<NativeString> excludes;
+    excludes.reserve(excludeList.size());
+    for (const std::string& name : excludeList) excludes.push_back(platform::ToNative(name));
+    auto isExcluded = [&excludes](const NativeString& name) {
+      for (const NativeString& exclude : excludes) {
+        if (SameFileName(name, exclude)) return true;
+      }
+      return false;
+    };
+
+    platform::DirEntry entry;
+    while (scanned->Handle->Next(&entry)) {
+      logger.LogFmtLn(3, "found file object %s", entry.Name);
+      if ((entry.Attributes & (platform::kAttrDirectory | platform::kAttrVolumeLabel)) != 0) {
+        continue;
+      }
+      if (isExcluded(entry.Name)) {
+        logger.LogFmtLn(3, "file %s matches an entry in exclude list, ignored", entry.Name);
+        continue;
+      }
+      TFileListItem& item = found.emplace_back(scanned.get(), entry);
+      item.List = this;
+      ++total;
+      // The time stamp costs a conversion; make it only for a line that is written.
+      if (logger.Verbose >= 3) {
+        logger.LogFmtLn(3, "added file %s with time stamp %f to list", entry.Name,
+                        item.LocalTime(ftLastWrite));
+      }
+    }
+    // Windows deletes by full path: the enumeration is done with. POSIX deletes relative to the
+    // open directory, which therefore stays open while its files are listed.
+    if constexpr (platform::kWindowsPaths) scanned->Handle.reset();
+  }
+  MergeScan(std::move(found), std::move(scanned));
+  logger.LogFmtLn(3, "added total %d file(s) to list", total);
+}
+
+void TFileList::MergeScan(Storage found, std::unique_ptr<TScannedDirectory> directory) {
+  const auto less = [this](const TFileListItem& a, const TFileListItem& b) {
+    return CompareFileListItems(a, b, SortKind) < 0;
+  };
+  const auto equal = [this](const TFileListItem& a, const TFileListItem& b) {
+    return CompareFileListItems(a, b, SortKind) == 0;
+  };
+  std::sort(found.begin(), found.end(), less);
+  // Names are unique within a directory; the rule holds whatever the enumeration returns.
+  found.erase(std::unique(found.begin(), found.end(), equal), found.end());
+  if (Items_) {
+    // Files an earlier scan listed already (found again by another pattern) are dropped.
+    const Storage& held = *Items_;
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](const TFileListItem& item) {
+                                 return std::binary_search(held.begin(), held.end(), item, less);
+                               }),
+                found.end());
+  }
+  if (found.empty()) return;  // the directory goes with `directory`: no item refers to it
+
+  const size_t added = found.size();
+  Directories_.push_back(std::move(directory));
+  if (!Items_) {
+    Items_ = std::make_unique<Storage>(std::move(found));
+  } else {
+    const auto middle = static_cast<Storage::difference_type>(Items_->size());
+    while (!found.empty()) {
+      Items_->push_back(std::move(found.front()));
+      found.pop_front();
+    }
+    std::inplace_merge(Items_->begin(), Items_->begin() + middle, Items_->end(), less);
+  }
+  for (size_t i = 0; i < added; ++i) DoChange();
+  SetFlags(flModified, true);
+}
+
+}  // namespace kestrove

@@ -1,0 +1,284 @@
+#include "filelist/file_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+#include "test_util.h"
+
+namespace kestrove {
+namespace {
+
+using platform::NativeString;
+using testing::Lines;
+using testing::MemoryLogger;
+using testing::N;
+
+class FileListTest : public testing::ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    log_.TimeStampFormat.clear();
+  }
+
+  // Scans the scratch directory for `pattern` and returns the lines the scan wrote.
+  std::vector<std::string> Scan(const std::string& pattern,
+                                const std::vector<std::string>& excludes = {}) {
+    log_.Output.clear();
+    list_.ScanDirectory(dir_, N(pattern), log_, excludes);
+    return Lines(log_.Output);
+  }
+  // The names in the list, oldest first.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < list_.GetCount(); ++i) {
+      names.push_back(platform::FromNative(list_.GetItem(i)->FileName()));
+    }
+    return names;
+  }
+  std::string Dir() const { return platform::FromNative(dir_); }
+
+  MemoryLogger log_{3};
+  TFileList list_{log_};
+};
+
+TEST_F(FileListTest, OldestFirstWithEqualTimesOrderedByName) {
+  const platform::FileTime time =
+      platform::testing::FileTimeNow() - platform::testing::kTicksPerDay;
+  for (const char* name : {"a.log", "B.log", "c.log"}) {
+    MakeFile(name, 0);
+    ASSERT_TRUE(platform::testing::SetLastWriteTime(dir_ + N(name), time));
+  }
+  MakeFile("old.log", 3);
+  MakeFile("new.log", 0.5);
+  Scan("*.log");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"old.log", "B.log", "a.log", "c.log", "new.log"}));
+  EXPECT_EQ(list_.GetItem(0)->List, &list_);
+
+  list_.Delete(0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.log", "a.log", "c.log", "new.log"}));
+  list_.Delete(2);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.log", "a.log", "new.log"}));
+  while (list_.GetCount() > 0) list_.Delete(0);
+  EXPECT_THROW(list_.GetItem(0), EListError);
+  EXPECT_TRUE(Exists("old.log")) << "removing an entry leaves the file";
+}
+
+TEST_F(FileListTest, ScanLogsEveryEntryAndSkipsDirectories) {
+  MakeFile("f.log", 2);
+  ASSERT_TRUE(platform::testing::MakeDirectory(dir_ + N("sub.log")));
+  auto lines = Scan("*");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front(), "scanning directory \"" + Dir() + "\" with pattern \"*\":");
+  EXPECT_EQ(lines.back(), "added total 1 file(s) to list");
+  std::vector<std::string> entries(lines.begin() + 1, lines.end() - 1);
+  std::sort(entries.begin(), entries.end());
+  const std::string added = FormatMessage("added file f.log with time stamp %f to list", '.',
+                                          list_.GetItem(0)->LocalTime(ftLastWrite));
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{added, "found file object .", "found file object ..",
+                                      "found file object f.log", "found file object sub.log"}));
+  EXPECT_EQ(Names(), std::vector<std::string>{"f.log"});
+}
+
+TEST_F(FileListTest, TimeStampOfAddedFileUsesTheLoggersDecimalSeparator) {
+  MakeFile("f.log", 2);
+  log_.Format = testing::GermanSettings();
+  const auto lines = Scan("f.log");
+  ASSERT_EQ(lines.size(), 4u);
+  const double stamp = list_.GetItem(0)->LocalTime(ftLastWrite);
+  EXPECT_NEAR(stamp, list_.ReferenceTime - 2, 0.001);
+  EXPECT_EQ(lines[2], FormatMessage("added file f.log with time stamp %f to list", ',', stamp));
+  EXPECT_NE(lines[2].find(','), std::string::npos);
+}
+
+TEST_F(FileListTest, ScansThatFindNothingLogOnlyStartAndTotal) {
+  ASSERT_TRUE(platform::testing::MakeDirectory(dir_ + N("sub")));
+  MakeFile(N("sub") + NativeString(1, platform::kPathSeparator) + N("a.log"), 5);
+  MakeFile("a.log", 5);
+  struct Case {
+    NativeString dir;
+    std::string pattern;
+  };
+  const Case cases[] = {
+      {dir_ + N("missing"), "*"}, {dir_, "*.txt"},
+      {dir_, "sub/*.log"},  // a separator never reaches into another directory
+      {dir_, "sub\\*.log"},       {dir_, "../*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    log_.Output.clear();
+    list_.ScanDirectory(c.dir, N(c.pattern), log_, {});
+    const std::string shown = platform::FromNative(c.dir) +
+                              (c.dir == dir_ ? "" : std::string(1, platform::kPathSeparator));
+    EXPECT_EQ(Lines(log_.Output),
+              (std::vector<std::string>{
+                  "scanning directory \"" + shown + "\" with pattern \"" + c.pattern + "\":",
+                  "added total 0 file(s) to list"}));
+    EXPECT_EQ(list_.GetCount(), 0);
+  }
+}
+
+TEST_F(FileListTest, PatternsMatchLongNamesOnly) {
+  // Windows matches 8.3 short names too (Wine makes one for every name): "*.log" would find
+  // "a.log1" through "A~1.LOG". Case is ignored on Windows only.
+  for (const char* name : {"a.log", "a.log1", "page.html", "B.LOG"}) MakeFile(name, 1);
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> posix;
+    std::vector<std::string> windows;
+  };
+  const Case cases[] = {
+      {"*.log", {"a.log"}, {"B.LOG", "a.log"}},
+      {"*.htm", {}, {}},
+      {"?.LOG", {"B.LOG"}, {"B.LOG", "a.log"}},
+      {"*.*", {"B.LOG", "a.log", "a.log1", "page.html"}, {"B.LOG", "a.log", "a.log1", "page.html"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    TFileList list(log_);
+    log_.Output.clear();
+    list.ScanDirectory(dir_, N(c.pattern), log_, {});
+    std::vector<std::string> names;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      names.push_back(platform::FromNative(list.GetItem(i)->FileName()));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, platform::kWindowsPaths ? c.windows : c.posix);
+    // Refused names are not reported at all.
+    std::vector<std::string> reported;
+    for (const std::string& line : Lines(log_.Output)) {
+      const std::string prefix = "found file object ";
+      if (line.rfind(prefix, 0) == 0 && line != prefix + "." && line != prefix + "..") {
+        reported.push_back(line.substr(prefix.size()));
+      }
+    }
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, names);
+  }
+}
+
+TEST_F(FileListTest, ExcludeNamesFoldOnlyAsciiLetters) {
+  // Native names of a-umlaut and A-umlaut, and their 8-bit forms.
+  NativeString lowerUmlaut, upperUmlaut;
+  if constexpr (platform::kWindowsPaths) {
+    lowerUmlaut = NativeString(1, static_cast<platform::NativeChar>(0xE4)) + N(".log");
+    upperUmlaut = NativeString(1, static_cast<platform::NativeChar>(0xC4)) + N(".log");
+  } else {
+    lowerUmlaut = N("\xC3\xA4.log");
+    upperUmlaut = N("\xC3\x84.log");
+  }
+  MakeFile("abc.log", 1);
+  MakeFile(lowerUmlaut, 1);
+  struct Case {
+    std::string exclude;
+    NativeString file;
+    bool excluded;
+  };
+  const Case cases[] = {
+      {"ABC.LOG", N("abc.log"), true},
+      {"abc.log", N("abc.log"), true},
+      {"abc.lo", N("abc.log"), false},
+      {"a*.log", N("abc.log"), false},
+      {"?bc.log", N("abc.log"), false},
+      {"sub" + std::string(1, platform::kPathSeparator) + "abc.log", N("abc.log"), false},
+      {platform::FromNative(lowerUmlaut), lowerUmlaut, true},
+      {platform::FromNative(upperUmlaut), lowerUmlaut, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exclude);
+    TFileList list(log_);
+    log_.Output.clear();
+    list.ScanDirectory(dir_, c.file, log_, {"other.log", c.exclude});
+    EXPECT_EQ(list.GetCount(), c.excluded ? 0 : 1);
+    const std::string line =
+        "file " + platform::FromNative(c.file) + " matches an entry in exclude list, ignored";
+    const auto lines = Lines(log_.Output);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), c.excluded ? 1 : 0);
+  }
+  EXPECT_TRUE(SameFileName(N("x.LOG"), N("X.log")));
+  EXPECT_FALSE(SameFileName(N("x.log"), N("x.log ")));
+}
+
+TEST_F(FileListTest, FileFoundByTwoPatternsIsHeldOnce) {
+  MakeFile("a.log", 3);
+  MakeFile("b.log", 2);
+  MakeFile("abc.txt", 1);
+  Scan("*.log");
+  const auto lines = Scan("a*");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.log", "b.log", "abc.txt"}));
+  EXPECT_EQ(lines.back(), "added total 2 file(s) to list") << "the duplicate is counted";
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.rfind("added file a.log with time stamp ", 0) == 0;
+                          }),
+            1);
+  EXPECT_EQ(list_.GetItem(0)->Directory(), dir_);
+}
+
+TEST_F(FileListTest, MergingKeepsTheOrderAcrossScans) {
+  // Ages interleave between the two patterns, so the second scan lands at the front, in the
+  // middle and at the end of the first.
+  const double ages[] = {9.5, 8.5, 7.5, 6.5, 5.5, 4.5, 3.5, 2.5, 1.5};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 9; ++i) {
+    const std::string name = std::to_string(i) + (i % 2 ? ".txt" : ".log");
+    MakeFile(name.c_str(), ages[i]);
+    expected.push_back(name);
+  }
+  Scan("*.txt");
+  Scan("*.log");
+  EXPECT_EQ(Names(), expected);
+  EXPECT_EQ(list_.CountOlderThan(0, ftLastWrite), 9);
+  EXPECT_EQ(list_.CountOlderThan(5, ftLastWrite), 5);
+  EXPECT_EQ(list_.CountOlderThan(9, ftLastWrite), 1);
+  EXPECT_EQ(list_.CountOlderThan(10, ftLastWrite), 0);
+}
+
+TEST_F(FileListTest, FutureFilesAreNotOlderThanZeroDays) {
+  MakeFile("past.log", 0.5);
+  MakeFile("future.log", -1);
+  Scan("*.log");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"past.log", "future.log"}));
+  EXPECT_LT(list_.GetItem(1)->Age(ftLastWrite), 0);
+  EXPECT_EQ(list_.CountOlderThan(0, ftLastWrite), 1);
+}
+
+TEST_F(FileListTest, EmptyDirectoryMeansTheCurrentOne) {
+  MakeFile("here.log", 1);
+  const NativeString previous = platform::testing::CurrentDirectory();
+  ASSERT_TRUE(platform::testing::ChangeDirectory(dir_));
+  log_.Output.clear();
+  list_.ScanDirectory(NativeString(), N("*.log"), log_, {});
+  platform::testing::ChangeDirectory(previous);
+  EXPECT_EQ(Lines(log_.Output).front(), "scanning directory \"\" with pattern \"*.log\":");
+  ASSERT_EQ(list_.GetCount(), 1);
+  EXPECT_EQ(list_.GetItem(0)->Directory(), NativeString());
+  EXPECT_EQ(list_.GetItem(0)->FullPath(), N("here.log"));
+}
+
+TEST(FileList, AddTakesItemsInOrderAndDropsEqualOnes) {
+  MemoryLogger log;
+  TScannedDirectory dir{N("d/"), nullptr};
+  auto item = [&](const char* name, platform::FileTime time) {
+    platform::DirEntry e;
+    e.Name = N(name);
+    e.LastWriteTime = time;
+    return TFileListItem(&dir, e);
+  };
+  TFileList list(log);
+  EXPECT_TRUE(list.HasFlag(flSorted));
+  EXPECT_EQ(list.Add(item("b", 20)), 0);
+  EXPECT_EQ(list.Add(item("a", 30)), 1);
+  EXPECT_EQ(list.Add(item("c", 10)), 0);
+  EXPECT_EQ(list.Add(item("b", 20)), 1) << "the index of the equal item";
+  EXPECT_EQ(list.GetCount(), 3);
+  EXPECT_EQ(list.GetItem(2)->List, &list);
+  EXPECT_THROW(list.Insert(list.GetItem(0), 0), EListError);
+}
+
+}  // namespace
+}  // namespace kestrove
