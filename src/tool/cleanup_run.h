@@ -1,0 +1,39 @@
+// The cleanup run: scans the working directory for every pattern into one age-sorted file list,
+// reports what it found, and deletes from the oldest end every file older than the minimum age
+// while more than the keep count of files would remain.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/logger.h"
+
+namespace kestrove {
+
+// Exit code of a run in which at least one deletion failed.
+inline constexpr int kDeleteFailedExitCode = 5;
+
+// Everything the run needs, filled by the program entry.
+struct TCleanupSettings {
+  // The directory to scan: a path (8-bit), or empty for the current directory. Shown in messages
+  // exactly as held here.
+  std::string WorkDir;
+  // File-name patterns with the wildcards * and ?, scanned in this order. At least one.
+  std::vector<std::string> Patterns;
+  // Whole file names (no wildcards, no directory) to leave alone.
+  std::vector<std::string> ExcludeNames;
+  // Minimum age in days; only files strictly older are deleted.
+  std::int32_t AgeMin = 0;
+  // The run deletes at most as many files as it found minus this number.
+  std::int32_t KeepCount = 0;
+  // When true nothing is deleted; each deletion is only reported.
+  bool Fake = false;
+};
+
+// Runs the cleanup with `settings`, reporting through `logger`. Returns 0, or 5 when at least one
+// deletion failed; a failed deletion is logged at level 0 and the run goes on. Requires at least
+// one pattern.
+int RunCleanup(const TCleanupSettings& settings, TLogger& logger);
+
+}  // namespace kestrove

@@ -1,0 +1,291 @@
+#include "tool/cleanup_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+#include "support/paths.h"
+#include "test_util.h"
+
+namespace kestrove {
+namespace {
+
+using platform::NativeString;
+using testing::Lines;
+using testing::MemoryLogger;
+using testing::N;
+
+class CleanupRunTest : public testing::ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    log_.TimeStampFormat.clear();
+    settings_.WorkDir = platform::FromNative(dir_);
+    settings_.Patterns = {"*.log"};
+  }
+
+  // The five files of the worked example; c.log stands for exactly 30 days, which a real clock
+  // cannot hit, and shows as 30.00.
+  void MakeExampleFiles() {
+    MakeFile("a.log", 45.2);
+    MakeFile("b.log", 31);
+    MakeFile("c.log", 29.997);
+    MakeFile("d.log", 12.5);
+    MakeFile("e.log", 0.3);
+  }
+  std::vector<std::string> Run(int expectedCode = 0) {
+    EXPECT_EQ(RunCleanup(settings_, log_), expectedCode);
+    return Lines(log_.Output);
+  }
+  std::string Dir() const { return platform::FromNative(dir_); }
+  std::vector<std::string> Left(const std::vector<std::string>& names) const {
+    std::vector<std::string> left;
+    for (const std::string& name : names) {
+      if (Exists(name)) left.push_back(name);
+    }
+    return left;
+  }
+
+  MemoryLogger log_{2};
+  TCleanupSettings settings_;
+};
+
+const std::vector<std::string> kExampleNames = {"a.log", "b.log", "c.log", "d.log", "e.log"};
+
+TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
+  struct Case {
+    int ageMin;
+    int keep;
+    bool fake;
+    std::vector<std::string> lines;  // "%s" stands for the directory
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {30,
+       2,
+       false,
+       {"deleting (age=45.20): %sa.log", "deleting (age=31.00): %sb.log",
+        "skipped (age 30.00): %sc.log", "skipped (age 12.50): %sd.log",
+        "skipped (age 0.30): %se.log"},
+       {"c.log", "d.log", "e.log"}},
+      {30,
+       4,
+       false,
+       {"deleting (age=45.20): %sa.log", "skipped (to keep 4, age 31.00): %sb.log",
+        "skipped (to keep 4, age 30.00): %sc.log", "skipped (to keep 4, age 12.50): %sd.log",
+        "skipped (to keep 4, age 0.30): %se.log"},
+       {"b.log", "c.log", "d.log", "e.log"}},
+      {0,
+       0,
+       false,
+       {"deleting (age=45.20): %sa.log", "deleting (age=31.00): %sb.log",
+        "deleting (age=30.00): %sc.log", "deleting (age=12.50): %sd.log",
+        "deleting (age=0.30): %se.log"},
+       {}},
+      {0,
+       5,
+       false,
+       {"skipped (to keep 5, age 45.20): %sa.log", "skipped (to keep 5, age 31.00): %sb.log",
+        "skipped (to keep 5, age 30.00): %sc.log", "skipped (to keep 5, age 12.50): %sd.log",
+        "skipped (to keep 5, age 0.30): %se.log"},
+       kExampleNames},
+      {12,
+       1,
+       true,
+       {"faked deleting (age=45.20): %sa.log", "faked deleting (age=31.00): %sb.log",
+        "faked deleting (age=30.00): %sc.log", "faked deleting (age=12.50): %sd.log",
+        "skipped (to keep 1, age 0.30): %se.log"},
+       kExampleNames},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("AgeMin " + std::to_string(c.ageMin) + ", keep " + std::to_string(c.keep));
+    MakeExampleFiles();
+    log_.Output.clear();
+    settings_.AgeMin = c.ageMin;
+    settings_.KeepCount = c.keep;
+    settings_.Fake = c.fake;
+    std::vector<std::string> expected;
+    for (const std::string& line : c.lines) {
+      expected.push_back(line.substr(0, line.find("%s")) + Dir() +
+                         line.substr(line.find("%s") + 2));
+    }
+    expected.push_back("normal program termination with exitcode 0");
+    EXPECT_EQ(Run(), expected);
+    EXPECT_EQ(Left(kExampleNames), c.left);
+  }
+}
+
+TEST_F(CleanupRunTest, ProgressLinesAtVerboseFour) {
+  MakeExampleFiles();
+  settings_.AgeMin = 30;
+  settings_.KeepCount = 2;
+  log_.Verbose = 4;
+  // The scan's own lines come in the order of the enumeration; they are tested with the scan.
+  // Dates and the reference time depend on the clock: only their presence is checked here.
+  std::vector<std::string> lines;
+  for (std::string line : Run()) {
+    if (line.rfind("found file object ", 0) == 0 || line.rfind("added file ", 0) == 0) continue;
+    const size_t date = line.find(", date=");
+    if (date != std::string::npos && date + 7 < line.size()) line.erase(date + 7);
+    const std::string stamp = "starting deleting loop with time stamp ";
+    if (line.rfind(stamp, 0) == 0 && line.size() > stamp.size()) line.erase(stamp.size());
+    lines.push_back(line);
+  }
+  const std::string d = Dir();
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "starting pattern search loop in directory " + d + ":",
+                       "starting pattern search loop in directory " + d + " with pattern *.log",
+                       "scanning directory \"" + d + "\" with pattern \"*.log\":",
+                       "added total 5 file(s) to list",
+                       "found total 5 matching files in directory " + d,
+                       "5 entries in sorted file list:",
+                       "index=0, Filename=a.log, age=45.20, date=",
+                       "index=1, Filename=b.log, age=31.00, date=",
+                       "index=2, Filename=c.log, age=30.00, date=",
+                       "index=3, Filename=d.log, age=12.50, date=",
+                       "index=4, Filename=e.log, age=0.30, date=",
+                       "2 files are older than 30 days",
+                       "starting deleting loop with time stamp ",
+                       "deleting (age=45.20): " + d + "a.log",
+                       "deleting (age=31.00): " + d + "b.log",
+                       "skipped (age 30.00): " + d + "c.log",
+                       "skipped (age 12.50): " + d + "d.log",
+                       "skipped (age 0.30): " + d + "e.log",
+                       "ending deleting loop",
+                       "normal program termination with exitcode 0",
+                   }));
+}
+
+TEST_F(CleanupRunTest, FileOfTwoPatternsIsCountedOnce) {
+  MakeFile("a.log", 40);
+  MakeFile("b.log", 35);
+  MakeFile("a.txt", 50);
+  MakeFile("skip.txt", 60);
+  settings_.Patterns = {"*.txt", "*.log", "a*"};
+  settings_.ExcludeNames = {"SKIP.TXT"};
+  settings_.AgeMin = 30;
+  log_.Verbose = 3;
+  std::vector<std::string> run;
+  for (const std::string& line : Run()) {
+    if (line.rfind("starting pattern", 0) == 0 || line.rfind("found total", 0) == 0 ||
+        line.find("older than") != std::string::npos || line.rfind("deleting", 0) == 0) {
+      run.push_back(line);
+    }
+  }
+  const std::string d = Dir();
+  EXPECT_EQ(run, (std::vector<std::string>{
+                     "starting pattern search loop in directory " + d + ":",
+                     "starting pattern search loop in directory " + d + " with pattern *.txt",
+                     "starting pattern search loop in directory " + d + " with pattern *.log",
+                     "starting pattern search loop in directory " + d + " with pattern a*",
+                     "found total 3 matching files in directory " + d,
+                     "3 files are older than 30 days",
+                     "deleting (age=50.00): " + d + "a.txt",
+                     "deleting (age=40.00): " + d + "a.log",
+                     "deleting (age=35.00): " + d + "b.log",
+                 }));
+  EXPECT_TRUE(Exists("skip.txt"));
+}
+
+TEST_F(CleanupRunTest, FutureFileIsKeptAtAgeMinZero) {
+  MakeFile("future.log", -1);
+  EXPECT_EQ(Run(), (std::vector<std::string>{"skipped (age -1.00): " + Dir() + "future.log",
+                                             "normal program termination with exitcode 0"}));
+  EXPECT_TRUE(Exists("future.log"));
+}
+
+TEST_F(CleanupRunTest, EmptyWorkDirDeletesBareNamesInTheCurrentDirectory) {
+  MakeFile("here.log", 3);
+  settings_.WorkDir.clear();
+  log_.Verbose = 3;
+  const NativeString previous = platform::testing::CurrentDirectory();
+  ASSERT_TRUE(platform::testing::ChangeDirectory(dir_));
+  const auto lines = Run();
+  platform::testing::ChangeDirectory(previous);
+  EXPECT_EQ(lines.front(), "starting pattern search loop in directory :");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "deleting (age=3.00): here.log"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "found total 1 matching files in directory "),
+            lines.end());
+  EXPECT_FALSE(Exists("here.log"));
+}
+
+TEST_F(CleanupRunTest, FailedDeletionSetsExitCodeFiveAndTheRunGoesOn) {
+  MakeFile("old1.log", 5);
+  MakeFile("old2.log", 4);
+  MakeFile("old3.log", 3);
+  MakeFile("new.log", 1);
+  settings_.AgeMin = 2;
+  log_.Verbose = 1;
+  // Windows: a file held open cannot be deleted (error 32). POSIX as root deletes anything it
+  // may write to, so there the file vanishes between its listing and its deletion (error 2).
+  platform::testing::HeldFile held(dir_ + N("old2.log"));
+  int error = 32;
+  if constexpr (!platform::kWindowsPaths) {
+    error = 2;
+    log_.SetOutput([this](std::string_view text) {
+      log_.Output += text;
+      if (text.find("old1.log") != std::string_view::npos) {
+        platform::RemoveFile(dir_ + N("old2.log"));
+      }
+    });
+  }
+  const std::string d = Dir();
+  EXPECT_EQ(Run(5), (std::vector<std::string>{
+                        "deleting (age=5.00): " + d + "old1.log",
+                        "deleting (age=4.00): " + d + "old2.log - failed with error " +
+                            std::to_string(error),
+                        "deleting (age=3.00): " + d + "old3.log",
+                    }));
+  const std::vector<std::string> left = platform::kWindowsPaths
+                                            ? std::vector<std::string>{"old2.log", "new.log"}
+                                            : std::vector<std::string>{"new.log"};
+  EXPECT_EQ(Left({"old1.log", "old2.log", "old3.log", "new.log"}), left);
+}
+
+TEST_F(CleanupRunTest, LongPathIsScannedAndDeletedThroughThePrefix) {
+  // The directory stays below 260 units; the search path and the file's path do not.
+  const NativeString separator(1, platform::kPathSeparator);
+  NativeString deep = dir_ + N(std::string(100, 'a')) + separator;
+  ASSERT_TRUE(platform::testing::MakeDirectory(deep));
+  ASSERT_LT(deep.size(), 254u);
+  deep += N(std::string(254 - deep.size(), 'b')) + separator;
+  ASSERT_TRUE(platform::testing::MakeDirectory(LongPathForm<platform::NativeChar>(deep)));
+  const NativeString path = deep + N("old.log");
+  ASSERT_TRUE(platform::testing::WriteTextFile(LongPathForm<platform::NativeChar>(path), "x"));
+  ASSERT_TRUE(platform::testing::SetLastWriteTime(
+      LongPathForm<platform::NativeChar>(path),
+      platform::testing::FileTimeNow() - 10 * platform::testing::kTicksPerDay));
+  ASSERT_GE((deep + N("*.log")).size(), 260u);
+  settings_.WorkDir = platform::FromNative(deep);
+  const std::string shown = (platform::kWindowsPaths ? "\\\\?\\" : "") + platform::FromNative(path);
+  EXPECT_EQ(Run(), (std::vector<std::string>{"deleting (age=10.00): " + shown,
+                                             "normal program termination with exitcode 0"}));
+  EXPECT_FALSE(platform::testing::PathExists(LongPathForm<platform::NativeChar>(path)));
+}
+
+TEST_F(CleanupRunTest, SymbolicLinkIsDeletedItselfNeverItsTarget) {
+  if constexpr (platform::kWindowsPaths) {
+    GTEST_SKIP() << "symbolic links need privileges on Windows";
+  }
+  const NativeString outside = platform::testing::MakeScratchDirectory();
+  ASSERT_FALSE(outside.empty());
+  const NativeString target = outside + N("target.log");
+  ASSERT_TRUE(platform::testing::WriteTextFile(target, "keep me"));
+  ASSERT_TRUE(platform::testing::MakeSymlink(target, dir_ + N("link.log")));
+  ASSERT_TRUE(platform::testing::SetLastWriteTime(
+      dir_ + N("link.log"),
+      platform::testing::FileTimeNow() - 40 * platform::testing::kTicksPerDay));
+  settings_.AgeMin = 30;
+  const auto lines = Run();
+  EXPECT_EQ(lines.front(), "deleting (age=40.00): " + Dir() + "link.log")
+      << "the link's own time counts";
+  EXPECT_FALSE(Exists("link.log"));
+  EXPECT_EQ(platform::testing::ReadTextFile(target), "keep me");
+  platform::testing::RemoveTree(outside);
+}
+
+}  // namespace
+}  // namespace kestrove
