@@ -79,4 +79,12 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
 // Returns whether the process runs with root (POSIX) rights.
 bool IsPrivileged();
 
+// Turns a path of the build host into the form this process sees: on Windows (running under
+// Wine) "/work/x" becomes "Z:\work\x"; on POSIX the path is returned unchanged.
+NativeString FromHostPath(const std::string& path);
+
+// Copies the file `from` to `to`, replacing an existing `to`. On POSIX the copy keeps the mode
+// of the original, so a copied program stays executable. Returns success.
+bool CopyFile(const NativeString& from, const NativeString& to);
+
 }  // namespace kestrove::platform::testing

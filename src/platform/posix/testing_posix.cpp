@@ -175,4 +175,45 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
 
 bool IsPrivileged() { return geteuid() == 0; }
 
+NativeString FromHostPath(const std::string& path) { return path; }
+
+bool CopyFile(const NativeString& from, const NativeString& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st {};
+  if (fstat(in, &st) != 0) {
+    close(in);
+    return false;
+  }
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  bool ok = true;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  // An existing target keeps its old mode through O_TRUNC; set the original's explicitly.
+  ok = fchmod(out, st.st_mode & 07777) == 0 && ok;
+  close(in);
+  return close(out) == 0 && ok;
+}
+
 }  // namespace kestrove::platform::testing

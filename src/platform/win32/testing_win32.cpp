@@ -9,6 +9,11 @@
 
 #include <map>
 
+// <windows.h> maps CopyFile to CopyFileA or CopyFileW; the helper of that name is ours.
+#ifdef CopyFile
+#undef CopyFile
+#endif
+
 #include "platform/testing.h"
 
 namespace kestrove::platform::testing {
@@ -220,5 +225,18 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
 }
 
 bool IsPrivileged() { return false; }
+
+NativeString FromHostPath(const std::string& path) {
+  // Wine maps the host's root directory to drive Z:.
+  NativeString result = L"Z:" + ToNative(path);
+  for (wchar_t& c : result) {
+    if (c == L'/') c = L'\\';
+  }
+  return result;
+}
+
+bool CopyFile(const NativeString& from, const NativeString& to) {
+  return ::CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+}
 
 }  // namespace kestrove::platform::testing

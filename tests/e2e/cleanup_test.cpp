@@ -1,0 +1,163 @@
+// The cleanup run through the command line: which files go, which stay, and the lines and exit
+// code that report it.
+#include <filesystem>
+
+#include "e2e/e2e_util.h"
+
+namespace kestrove::e2e {
+namespace {
+
+// Oldest first; c.log is just under 30 days old, so it shows as 30.00 and is not older than 30.
+const std::vector<AgedFile> kWorkedExample = {{"a.log", 45.20}, {"b.log", 31.00}, {"c.log", 29.997},
+                                              {"d.log", 12.50}, {"e.log", 0.30},  {"old.txt", 100}};
+
+class CleanupTest : public E2eCaseTest {};
+
+TEST_P(CleanupTest, Runs) {
+  RunCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, CleanupTest,
+    ::testing::Values(
+        // The first file that is not old enough ends all deleting.
+        Case("WorkedExample")
+            .Args({"-t=", "-a=30", "-k=2", "-v=2", "-p=*.log", "-D={dir}"})
+            .Files(kWorkedExample)
+            .Lines({"deleting (age=45.20): {dir}a.log", "deleting (age=31.00): {dir}b.log",
+                    "skipped (age 30.00): {dir}c.log", "skipped (age 12.50): {dir}d.log",
+                    "skipped (age 0.30): {dir}e.log", "normal program termination with exitcode 0"})
+            .Left({"c.log", "d.log", "e.log", "old.txt"}),
+        // At the default level only the deletions are reported.
+        Case("WorkedExampleDefaultLevel")
+            .Args({"-t=", "--AgeMin=30", "--keep=2", "--pattern=*.log", "--directory={dir}"})
+            .Files(kWorkedExample)
+            .Lines({"deleting (age=45.20): {dir}a.log", "deleting (age=31.00): {dir}b.log"})
+            .Left({"c.log", "d.log", "e.log", "old.txt"}),
+        // The keep count stops the loop; the rest is listed as kept.
+        Case("WorkedExampleKeepFour")
+            .Args({"-t=", "-a=30", "-k=4", "-v=2", "-p=*.log", "-D={dir}"})
+            .Files(kWorkedExample)
+            .Lines({"deleting (age=45.20): {dir}a.log",
+                    "skipped (to keep 4, age 31.00): {dir}b.log",
+                    "skipped (to keep 4, age 30.00): {dir}c.log",
+                    "skipped (to keep 4, age 12.50): {dir}d.log",
+                    "skipped (to keep 4, age 0.30): {dir}e.log",
+                    "normal program termination with exitcode 0"})
+            .Left({"b.log", "c.log", "d.log", "e.log", "old.txt"}),
+        Case("WorkedExampleDeleteAll")
+            .Args({"-t=", "-a=0", "-k=0", "-p=*.log", "-D={dir}"})
+            .Files(kWorkedExample)
+            .Lines({"deleting (age=45.20): {dir}a.log", "deleting (age=31.00): {dir}b.log",
+                    "deleting (age=30.00): {dir}c.log", "deleting (age=12.50): {dir}d.log",
+                    "deleting (age=0.30): {dir}e.log"})
+            .Left({"old.txt"}),
+        // A keep count above the number of files: nothing is deleted, everything is listed.
+        Case("KeepAboveCount")
+            .Args({"-t=", "-k=3", "-v=2", "-p=*.log", "-D={dir}"})
+            .Files({{"a.log", 5}, {"b.log", 4}})
+            .Lines({"skipped (to keep 3, age 5.00): {dir}a.log",
+                    "skipped (to keep 3, age 4.00): {dir}b.log",
+                    "normal program termination with exitcode 0"})
+            .Left({"a.log", "b.log"}),
+        // Fake mode counts like deleting but removes nothing.
+        Case("Fake")
+            .Args({"-t=", "-f", "-k=1", "-v=2", "-p=*.log", "-D={dir}"})
+            .Files({{"a.log", 5}, {"b.log", 4}, {"c.log", 3}})
+            .Lines({"faked deleting (age=5.00): {dir}a.log",
+                    "faked deleting (age=4.00): {dir}b.log",
+                    "skipped (to keep 1, age 3.00): {dir}c.log",
+                    "normal program termination with exitcode 0"})
+            .Left({"a.log", "b.log", "c.log"}),
+        Case("FakeFalse")
+            .Args({"-t=", "--fake=FALSE", "-p=*.log", "-D={dir}"})
+            .Files({{"a.log", 5}})
+            .Lines({"deleting (age=5.00): {dir}a.log"}),
+        // A file matched by two patterns is held once; an excluded name is left alone whatever
+        // the case of its ASCII letters.
+        Case("TwoPatternsAndExclude")
+            .Args({"-t=", "-p=*.log", "-p=a*", "-x=B.LOG", "-D={dir}"})
+            .Files({{"a.log", 3}, {"b.log", 2}, {"abc.txt", 1}, {"x.txt", 4}})
+            .Lines({"deleting (age=3.00): {dir}a.log", "deleting (age=1.00): {dir}abc.txt"})
+            .Left({"b.log", "x.txt"}),
+        Case("NothingMatches")
+            .Args({"-t=", "-v=2", "-p=*.none", "-D={dir}"})
+            .Files({{"a.log", 3}})
+            .Lines({"normal program termination with exitcode 0"})
+            .Left({"a.log"}),
+        // An empty directory value works in the current directory, with bare names.
+        Case("CurrentDirectory")
+            .Args({"-t=", "-D=", "-v=2", "-a=1", "-p=*.log"})
+            .Files({{"a.log", 3}, {"b.log", 0.5}})
+            .Lines({"deleting (age=3.00): a.log", "skipped (age 0.50): b.log",
+                    "normal program termination with exitcode 0"})
+            .Left({"b.log"}),
+        // A directory without a trailing separator gets one in the paths.
+        Case("DirectoryWithoutSeparator")
+            .Args({"-t=", "-p=*.log", "-D={dir}sub"})
+            .Files({{"sub/a.log", 3}})
+            .Lines({"deleting (age=3.00): {dir}sub{/}a.log"})),
+    CaseName);
+
+using FailedDeletionTest = E2eTest;
+
+// A file that cannot be deleted is reported with the system's error number; the run goes on
+// with the next file and ends with exit code 5.
+TEST_F(FailedDeletionTest, ReportsAndGoesOn) {
+  namespace fs = std::filesystem;
+  namespace pt = platform::testing;
+  MakeAgedFile("locked/a.log", 10);
+  MakeAgedFile("locked/b.log", 9);
+  MakeAgedFile("locked/c.log", 8);
+  const std::vector<std::string> args = {"-t=", "-a=1", "-p=*.log", "-D={dir}locked"};
+
+  if constexpr (platform::kWindowsPaths) {
+    // A handle without delete sharing makes the deletion fail with error 32.
+    pt::HeldFile held(PathOf("locked/b.log"));
+    ASSERT_TRUE(held.IsOpen());
+    const pt::ProcessResult result = Run(args);
+    ExpectLines(result.Output, {"deleting (age=10.00): {dir}locked{/}a.log",
+                                "deleting (age=9.00): {dir}locked{/}b.log - failed with error 32",
+                                "deleting (age=8.00): {dir}locked{/}c.log"});
+    EXPECT_EQ(5, result.ExitCode);
+    EXPECT_FALSE(pt::PathExists(PathOf("locked/a.log")));
+    EXPECT_TRUE(pt::PathExists(PathOf("locked/b.log")));
+    EXPECT_FALSE(pt::PathExists(PathOf("locked/c.log")));
+  } else {
+    // POSIX cannot hold a file against deletion; a directory without write permission refuses
+    // every deletion with EACCES (13). Root ignores permissions, so as root the program runs as
+    // the unprivileged user 65534 through setpriv.
+    NativeString program;
+    std::vector<std::string> fullArgs = args;
+    if (pt::IsPrivileged()) {
+      const NativeString setpriv = platform::ToNative("/usr/bin/setpriv");
+      if (!pt::PathExists(setpriv)) GTEST_SKIP() << "running as root without setpriv";
+      // The user must reach the program and the directory: use a copy inside the scratch
+      // directory and open that directory for everyone.
+      UseCopiedProgram("kestrove");
+      ASSERT_FALSE(HasFatalFailure());
+      fs::permissions(fs::path(dir_), fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+      fullArgs.insert(fullArgs.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                         platform::FromNative(program_)});
+      program = setpriv;
+    }
+    const fs::path locked(PathOf("locked"));
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    const pt::ProcessResult result = Run(fullArgs, program);
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+    ExpectLines(result.Output, {"deleting (age=10.00): {dir}locked{/}a.log - failed with error 13",
+                                "deleting (age=9.00): {dir}locked{/}b.log - failed with error 13",
+                                "deleting (age=8.00): {dir}locked{/}c.log - failed with error 13"});
+    EXPECT_EQ(5, result.ExitCode);
+    EXPECT_TRUE(pt::PathExists(PathOf("locked/a.log")));
+    EXPECT_TRUE(pt::PathExists(PathOf("locked/b.log")));
+    EXPECT_TRUE(pt::PathExists(PathOf("locked/c.log")));
+  }
+}
+
+}  // namespace
+}  // namespace kestrove::e2e

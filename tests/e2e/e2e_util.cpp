@@ -1,0 +1,241 @@
+#include "e2e/e2e_util.h"
+
+#include <regex>
+#include <sstream>
+
+namespace kestrove::e2e {
+namespace pt = platform::testing;
+
+namespace {
+
+const std::string kLineEnd(platform::kLineEnd);
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + kLineEnd;
+  return text;
+}
+
+// Splits at the platform's line end; text after the last line end becomes a last line marked
+// as unterminated, so that a missing or wrong line end shows as a difference.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t stop = text.find(kLineEnd, start);
+    if (stop == std::string::npos) {
+      lines.push_back(text.substr(start) + "<no line end>");
+      break;
+    }
+    lines.push_back(text.substr(start, stop - start));
+    start = stop + kLineEnd.size();
+  }
+  return lines;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t at = path.find_last_of(platform::kPathSeparator);
+  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+std::string FileNameOf(const std::string& path) {
+  return path.substr(DirectoryOf(path).size());
+}
+
+}  // namespace
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.Name;
+}
+
+std::string CopiedProgramName() {
+  return platform::kWindowsPaths ? "cleanup.exe" : "cleanup";
+}
+
+std::vector<std::string> HelpLines(const std::string& program, const ExampleNames& names) {
+  const std::string exampleDir =
+      platform::kWindowsPaths ? "D:\\My Apps\\Log\\" : "/var/log/my app/";
+  return {
+      "Kestrove 0.2.1",
+      "Release date 2014-9-12",
+      KESTROVE_E2E_COPYRIGHT,
+      "Delete all files matching the given pattern and the age, but keep at least the",
+      "given number of youngest files.",
+      "Syntax: " + program + " <pattern option> [other options]",
+      "Possible options:",
+      "-a|--AgeMin=<0...2147483647>",
+      "  Minimum age in days. If not given, 0 is assumed.",
+      "-D|--directory=[an existing directory]",
+      "  Directory to work in. If option is not given, the current directory is used.",
+      "-f|--fake[=<true|1|false|0>]",
+      "  Do not really delete, just show what would be deleted.",
+      "-h|-?|--help",
+      "  Shows the help and quits.",
+      "-c|--conffile=<an existing file>",
+      "  Filename for configuration file. If not given, PROGRAMNAME.CONF in program",
+      "  directory is used.",
+      "-k|--keep=<0...2147483647>",
+      "  Keep at least this number of objects. If not given, 0 is assumed.",
+      "-l|--logfile=[any file name]",
+      "  Append output to file LOGFILE.",
+      "-p|--pattern=<a non empty string>",
+      "  Pattern for the file names to treat. At least once required.",
+      "-t|--timestampformat=[any string]",
+      "  Format for time stamp. Default is \"c \". See docs for more info.",
+      "-v|--verbose=<0...255>",
+      "  Set the verbose level. If not given, 1 is assumed (0=no output except",
+      "  errors).",
+      "-V|--version[=<true|1|false|0>]",
+      "  Print the version of this program end quit.",
+      "-x|--exclude=<a non empty string>",
+      "  Exclude this file. May occure multiple.",
+      "",
+      std::string("Home page: <") + KESTROVE_E2E_HOMEPAGE + ">",
+      "",
+      "Example:",
+      "To delete all files *.log and *.log.bz2 in " + exampleDir + " older than 90 days",
+      "but keep at least the three youngest, use:",
+      program + " \"" + names.Directory + "=" + exampleDir + "\" " + names.Pattern + "=*.log " +
+          names.AgeMin + "=90 " + names.Pattern + "=*.log.bz2 " + names.Keep + "=3",
+  };
+}
+
+std::vector<std::string> VersionLines() {
+  return {
+      "Kestrove 0.2.1",
+      "Release date 2014-9-12",
+      KESTROVE_E2E_COPYRIGHT,
+      "This is free software: you are free to use and redistribute it.",
+      "There is NO WARRANTY, to the extent permitted by law.",
+  };
+}
+
+void E2eTest::SetUp() {
+  dir_ = pt::MakeScratchDirectory();
+  ASSERT_FALSE(dir_.empty());
+  dir8_ = platform::FromNative(dir_);
+  program_ = pt::FromHostPath(KESTROVE_E2E_PROGRAM);
+  const std::string program8 = platform::FromNative(program_);
+  programName_ = FileNameOf(program8);
+  programDir_ = DirectoryOf(program8);
+}
+
+void E2eTest::TearDown() {
+  if (!dir_.empty()) pt::RemoveTree(dir_);
+}
+
+std::string E2eTest::Expand(const std::string& text) const {
+  std::string result = text;
+  ReplaceAll(result, "{dir}", dir8_);
+  ReplaceAll(result, "{/}", std::string(1, platform::kPathSeparator));
+  ReplaceAll(result, "{progdir}", programDir_);
+  ReplaceAll(result, "{prog}", programName_);
+  return result;
+}
+
+NativeString E2eTest::PathOf(const std::string& name) const {
+  std::string relative = Expand(name);
+  for (char& c : relative) {
+    if (c == '/') c = platform::kPathSeparator;
+  }
+  return dir_ + platform::ToNative(relative);
+}
+
+void E2eTest::MakeParents(const std::string& name) {
+  for (size_t at = name.find('/'); at != std::string::npos; at = name.find('/', at + 1)) {
+    const NativeString dir = PathOf(name.substr(0, at));
+    if (!pt::PathExists(dir)) {
+      ASSERT_TRUE(pt::MakeDirectory(dir));
+    }
+  }
+}
+
+void E2eTest::MakeAgedFile(const std::string& name, double ageDays) {
+  MakeParents(name);
+  const NativeString path = PathOf(name);
+  ASSERT_TRUE(pt::WriteTextFile(path, "x"));
+  const auto now = static_cast<long double>(pt::FileTimeNow());
+  const auto time = now - static_cast<long double>(ageDays) * pt::kTicksPerDay;
+  ASSERT_TRUE(pt::SetLastWriteTime(path, static_cast<platform::FileTime>(time)));
+}
+
+void E2eTest::MakeTextFile(const std::string& name, const std::vector<std::string>& lines) {
+  MakeParents(name);
+  std::vector<std::string> expanded;
+  for (const std::string& line : lines) expanded.push_back(Expand(line));
+  ASSERT_TRUE(pt::WriteTextFile(PathOf(name), Joined(expanded)));
+}
+
+void E2eTest::UseCopiedProgram(const std::string& name) {
+  MakeParents(name);
+  const NativeString copy = PathOf(name);
+  ASSERT_TRUE(pt::CopyFile(pt::FromHostPath(KESTROVE_E2E_PROGRAM), copy));
+  program_ = copy;
+  const std::string copy8 = platform::FromNative(copy);
+  programName_ = FileNameOf(copy8);
+  programDir_ = DirectoryOf(copy8);
+}
+
+pt::ProcessResult E2eTest::Run(const std::vector<std::string>& args, const NativeString& program) {
+  std::vector<std::string> expanded;
+  for (const std::string& arg : args) expanded.push_back(Expand(arg));
+  return pt::RunProcess(program.empty() ? program_ : program, expanded, dir_,
+                        {"LC_ALL=C", "TZ=UTC"});
+}
+
+void E2eTest::ExpectLines(const std::string& output,
+                          const std::vector<std::string>& expected) const {
+  std::vector<std::string> want;
+  for (const std::string& line : expected) {
+    want.push_back(line.rfind("re:", 0) == 0 ? line : Expand(line));
+  }
+  std::vector<std::string> got = SplitLines(output);
+  // A line that matches its expression is shown as the expression, so that only real
+  // differences stand out in the comparison below.
+  for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
+    if (want[i].rfind("re:", 0) == 0 && std::regex_match(got[i], std::regex(want[i].substr(3)))) {
+      got[i] = want[i];
+    }
+  }
+  EXPECT_EQ(want, got) << "whole output:\n" << output;
+}
+
+void E2eTest::RunCase(const Case& c) {
+  if (c.OnlyOn == Builds::kWindowsOnly && !platform::kWindowsPaths) {
+    GTEST_SKIP() << "Windows only";
+  }
+  if (c.OnlyOn == Builds::kPosixOnly && platform::kWindowsPaths) GTEST_SKIP() << "POSIX only";
+  for (const AgedFile& f : c.FileList) MakeAgedFile(f.Name, f.AgeDays);
+  for (const TextFile& t : c.TextList) MakeTextFile(t.Name, t.Lines);
+  if (c.RunCopy) UseCopiedProgram("bin/" + CopiedProgramName());
+  if (HasFatalFailure()) return;
+
+  const pt::ProcessResult result = Run(c.ArgList);
+  std::ostringstream what;
+  what << "arguments:";
+  for (const std::string& arg : c.ArgList) what << " [" << Expand(arg) << "]";
+  SCOPED_TRACE(what.str());
+
+  ExpectLines(result.Output, c.LineList);
+  EXPECT_EQ(c.ExitCode, result.ExitCode);
+  for (const AgedFile& f : c.FileList) {
+    bool left = false;
+    for (const std::string& name : c.LeftList) left = left || name == f.Name;
+    EXPECT_EQ(left, pt::PathExists(PathOf(f.Name))) << f.Name << (left ? " is gone" : " is left");
+  }
+  for (const TextFile& out : c.OutputList) {
+    SCOPED_TRACE("file " + out.Name);
+    ExpectLines(pt::ReadTextFile(PathOf(out.Name)), out.Lines);
+  }
+  for (const std::string& name : c.AbsentList) {
+    EXPECT_FALSE(pt::PathExists(PathOf(name))) << name << " exists";
+  }
+}
+
+}  // namespace kestrove::e2e
