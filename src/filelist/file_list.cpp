@@ -137,6 +137,9 @@ void TFileList::ScanDirectory(const NativeString& directory, const NativeString&
   scanned->Path = AddTrailingBackslash<NativeChar>(directory);
   logger.LogFmtLn(3, "scanning directory \"%s\" with pattern \"%s\":", scanned->Path, pattern);
 
+  const auto less = [this](const TFileListItem& a, const TFileListItem& b) {
+    return CompareFileListItems(a, b, SortKind) < 0;
+  };
   Storage found;
   int total = 0;
   if (!HasPathSeparator(pattern)) {
@@ -177,6 +180,11 @@ void TFileList::ScanDirectory(const NativeString& directory, const NativeString&
         logger.LogFmtLn(3, "added file %s with time stamp %f to list", entry.Name,
                         item.LocalTime(ftLastWrite));
       }
+      // A file an earlier scan listed already (found again by another pattern) is reported and
+      // counted like any other, but not kept twice.
+      if (Items_ && std::binary_search(Items_->begin(), Items_->end(), item, less)) {
+        found.pop_back();
+      }
     }
     // Windows deletes by full path: the enumeration is done with. POSIX deletes relative to the
     // open directory, which therefore stays open while its files are listed.
@@ -196,15 +204,6 @@ void TFileList::MergeScan(Storage found, std::unique_ptr<TScannedDirectory> dire
   std::sort(found.begin(), found.end(), less);
   // Names are unique within a directory; the rule holds whatever the enumeration returns.
   found.erase(std::unique(found.begin(), found.end(), equal), found.end());
-  if (Items_) {
-    // Files an earlier scan listed already (found again by another pattern) are dropped.
-    const Storage& held = *Items_;
-    found.erase(std::remove_if(found.begin(), found.end(),
-                               [&](const TFileListItem& item) {
-                                 return std::binary_search(held.begin(), held.end(), item, less);
-                               }),
-                found.end());
-  }
   if (found.empty()) return;  // the directory goes with `directory`: no item refers to it
 
   const size_t added = found.size();

@@ -81,7 +81,7 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
  private:
   using Storage = std::deque<TFileListItem>;
 
-  // Sorts the entries of one scan and merges those not yet listed into the list.
+  // Sorts the entries of one scan, none of them listed yet, and merges them into the list.
   void MergeScan(Storage found, std::unique_ptr<TScannedDirectory> directory);
 
   // The items, oldest first; absent while the list is empty.
