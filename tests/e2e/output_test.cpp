@@ -34,10 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
             .Lines({"re:[0-9]{2}/[0-9]{2} "
                     "Error: Value for option -p is missing\\. Try -h for help\\."})
             .Exit(1),
-        // "t" is the short time: hours and minutes in the C locale.
+        // "t" is the short time: hours and minutes (POSIX C locale "hh:nn", Wine's default
+        // English locale "h:nn ampm").
         Case("ShortTime")
             .Args({"-t=t "})
-            .Lines({"re:[0-9]{1,2}:[0-9]{2} "
+            .Lines({std::string(platform::kWindowsPaths ? "re:[0-9]{1,2}:[0-9]{2} [AP]M "
+                                                        : "re:[0-9]{2}:[0-9]{2} ") +
                     "Error: Value for option -p is missing\\. Try -h for help\\."})
             .Exit(1),
         // Quoted text is copied without its quotes, format letters and all.
