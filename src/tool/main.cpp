@@ -1,14 +1,17 @@
-// Program entry of Kestrove (placeholder until the option set exists: reports its version).
+// Kestrove: deletes old files matching patterns, keeping the youngest.
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
-#include "tool/version.h"
+#include "support/logger.h"
+#include "tool/program.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace kestrove;
-  std::string line = "Kestrove " + std::to_string(version::kMajor) + "." +
-                     std::to_string(version::kMinor) + "." + std::to_string(version::kRelease);
-  line += platform::kLineEnd;
-  platform::WriteStdout(line);
-  platform::EndProcess(0);
+  // The logger lives for the whole process: level 1, no log file, time stamps "c ".
+  TLogger logger(1, "");
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const int code = RunKestrove(platform::ProgramPath(argc > 0 ? argv[0] : nullptr), args, logger,
+                               platform::WriteStdout);
+  platform::EndProcess(code);
 }

@@ -67,11 +67,11 @@ std::string TranslatePicture(const char* picture, const char* ampmPicture) {
   std::string literal;
   auto flushLiteral = [&] {
     if (literal.empty()) return;
-    // Separators and blanks need no quotes; they are not letters.
+    // Separators and blanks need no quotes: they are not letters, and the locale's own date and
+    // time separators are turned into the separator letters afterwards.
     bool plain = true;
     for (char c : literal) {
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'' || c == '/' ||
-          c == ':') {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'') {
         plain = false;
       }
     }

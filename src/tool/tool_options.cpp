@@ -1,0 +1,202 @@
+#include "tool/tool_options.h"
+
+#include <memory>
+
+#include "support/paths.h"
+#include "support/text.h"
+#include "tool/help.h"
+
+namespace kestrove {
+namespace {
+
+constexpr int kOptionErrorExitCode = 1;
+constexpr std::int32_t kMaxCount = 2147483647;
+
+char FoldAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+// Help and version act where they stand: they are written and end the process at once.
+void ToolOptionFound(TOptionsKestrove& options, TToolContext& context, TOptionBasic& option) {
+  switch (option.ID) {
+    case idHelp:
+      WriteHelp(options, context.ProgramPath, context.Out);
+      context.Logger.Exit(0);
+    case idVersion: {
+      WriteVersion(context.Out);
+      const std::string end(platform::kLineEnd);
+      context.Out("This is free software: you are free to use and redistribute it." + end);
+      context.Out("There is NO WARRANTY, to the extent permitted by law." + end);
+      context.Logger.Exit(0);
+    }
+    default:
+      return;
+  }
+}
+
+// Reads the configuration file `name` and parses it at once, so its entries take effect where
+// the naming entry stands.
+void ParseConfFile(TOptionsKestrove& options, const std::string& name) {
+  TParamList list(okFile);
+  list.LoadFromConfFile(name);
+  options.Parse(list);
+}
+
+void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic& option) {
+  TLogger& logger = context.Logger;
+  switch (option.ID) {
+    case idConfFile: {
+      const std::string name = option.ValueText();
+      if (context.ConfFileNames.Contains(name)) {
+        logger.Error(
+            "Recursive conffile definition to \"%s\" detected (last definition was in \"%s\")",
+            kOptionErrorExitCode, name, option.CurrentValue().Origin.GetText());
+      }
+      context.ConfFileNames.Add(name);
+      ParseConfFile(options, name);
+      break;
+    }
+    case idLogFile:
+      logger.LogFile = platform::ToNative(option.ValueText());
+      break;
+    case idPattern: {
+      const std::string pattern = option.ValueText();
+      if (FindChar('\\', pattern)) {
+        logger.Error("path separator \\ is not allowed in pattern.", kOptionErrorExitCode);
+      }
+      if (FindChar('/', pattern)) {
+        logger.Error("path separator / is not allowed in pattern.", kOptionErrorExitCode);
+      }
+      break;
+    }
+    case idVerbose:
+      logger.Verbose = static_cast<std::uint8_t>(static_cast<TOptionInteger&>(option).Value());
+      break;
+    case idExclude:
+      if (FindAnyChar("*?\\/", option.ValueText(), 1)) {
+        logger.Error(
+            "Wildcards ? and * nor path separator \\ are not supported in exclude file names.",
+            kOptionErrorExitCode);
+      }
+      break;
+    case idTimeStampFormat:
+      logger.TimeStampFormat = option.CurrentValue().GetText();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool TConfFileNames::AsciiCaseLess::operator()(const std::string& a, const std::string& b) const {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(FoldAscii(a[i]));
+    const auto y = static_cast<unsigned char>(FoldAscii(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+bool TConfFileNames::Contains(const std::string& name) const {
+  if (names_.count(name) != 0) return true;
+  platform::FileIdentity identity;
+  if (!platform::GetFileIdentity(name, &identity)) return false;
+  for (const platform::FileIdentity& known : identities_) {
+    if (known == identity) return true;
+  }
+  return false;
+}
+
+void TConfFileNames::Add(const std::string& name) {
+  names_.insert(name);
+  platform::FileIdentity identity;
+  if (platform::GetFileIdentity(name, &identity)) identities_.push_back(identity);
+}
+
+TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& context) {
+  auto add = [&options](auto option) -> decltype(*option)& {
+    auto& added = *option;
+    options.Add(std::move(option));
+    return added;
+  };
+  add(std::make_unique<TOptionInteger>(idAgeMin, "Minimum age in days. If not given, 0 is assumed.",
+                                       0, 0, kMaxCount, true,
+                                       std::vector<std::string>{"a", "AgeMin"}))
+      .ValueName = "days";
+  auto& directory = add(std::make_unique<TOptionDirectory>(
+      idDirectory, "Directory to work in. If option is not given, the current directory is used.",
+      vmRequired, true, true, true, std::vector<std::string>{"D", "directory"}));
+  directory.ValueName = "workdir";
+  directory.DefaultValue->SetText(TOptionValueFileObject::ExpandPath("", ""));
+  add(std::make_unique<TOptionBoolean>(idFake,
+                                       "Do not really delete, just show what would be deleted.",
+                                       vmOptional, false, std::vector<std::string>{"f", "fake"}));
+  add(std::make_unique<TOptionBoolean>(idHelp, "Shows the help and quits.", vmNone, false,
+                                       std::vector<std::string>{"h", "?", "help"}));
+  add(std::make_unique<TOptionFile>(idConfFile,
+                                    "Filename for configuration file. If not given, "
+                                    "PROGRAMNAME.CONF in program directory is used.",
+                                    vmRequired, true, false, true,
+                                    std::vector<std::string>{"c", "conffile"}))
+      .ValueName = "existing config filename";
+  add(std::make_unique<TOptionInteger>(
+          idKeep, "Keep at least this number of objects. If not given, 0 is assumed.", 0, 0,
+          kMaxCount, true, std::vector<std::string>{"k", "keep"}))
+      .ValueName = "count";
+  add(std::make_unique<TOptionFile>(idLogFile, "Append output to file LOGFILE.", vmRequired, true,
+                                    true, false, std::vector<std::string>{"l", "logfile"}));
+  auto& pattern = add(std::make_unique<TOptionPattern>(
+      idPattern, "Pattern for the file names to treat. At least once required.", "pattern",
+      vmRequired, false, false, "", std::vector<std::string>{"p", "pattern"}));
+  const std::string defaultStamp = "c ";
+  add(std::make_unique<TOptionText>(
+      idTimeStampFormat,
+      "Format for time stamp. Default is \"" + defaultStamp + "\". See docs for more info.",
+      "format", vmRequired, true, true, defaultStamp,
+      std::vector<std::string>{"t", "timestampformat"}));
+  add(std::make_unique<TOptionInteger>(
+      idVerbose, "Set the verbose level. If not given, 1 is assumed (0=no output except errors).",
+      1, 0, 255, true, std::vector<std::string>{"v", "verbose"}));
+  add(std::make_unique<TOptionBoolean>(idVersion, "Print the version of this program end quit.",
+                                       vmOptional, false,
+                                       std::vector<std::string>{"V", "version"}));
+  add(std::make_unique<TOptionText>(idExclude, "Exclude this file. May occure multiple.", "exclude",
+                                    vmRequired, false, false, "",
+                                    std::vector<std::string>{"x", "exclude"}));
+
+  options.OnOption = [&options, &context](TOptions&, TOptionBasic& option, std::string&,
+                                          const TOptionOrigin&,
+                                          bool&) { ToolOptionFound(options, context, option); };
+  options.OnValueAdded = [&options, &context](TOptionBasic& option) {
+    ToolValueSet(options, context, option);
+  };
+  return pattern;
+}
+
+void ParseToolOptions(TOptionsKestrove& options, TToolContext& context) {
+  TParamList list(okFile);
+  const std::string defaultConf = ChangeFileExt(context.ProgramPath, ".conf");
+  if (platform::FileExists(defaultConf)) {
+    list.LoadFromConfFile(defaultConf);
+    context.ConfFileNames.Add(defaultConf);
+    options.Parse(list);
+  }
+  list.Clear();
+  list.Origin.Kind = okCommandLine;
+  for (const std::string& arg : context.Args) list.Add(arg);
+  options.Parse(list);
+}
+
+void DumpToolOptions(const TOptionsKestrove& options, const TToolContext& context) {
+  TLogger& logger = context.Logger;
+  logger.LogLn(3, std::to_string(context.Args.size()) + " command line param(s):");
+  for (size_t i = 0; i < context.Args.size(); ++i) {
+    logger.LogLn(3, std::to_string(i + 1) + "=\"" + context.Args[i] + "\"");
+  }
+  logger.LogLn(3, "Options and their values:");
+  for (size_t i = 0; i < options.Count(); ++i) logger.LogLn(3, options.Get(i).Describe());
+}
+
+}  // namespace kestrove

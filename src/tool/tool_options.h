@@ -1,0 +1,78 @@
+// The tool's twelve options: their definitions, the hooks through which some take effect as they
+// are parsed (help, version, configuration files, log file, verbose level, time-stamp format) or
+// get checks of their own (pattern, exclude), the order of sources, and the option dump.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/logger.h"
+#include "tool/kestrove_lib.h"
+
+namespace kestrove {
+
+// Option IDs: the tool reads its results by these.
+enum TToolOptionID : std::uint8_t {
+  idAgeMin = 0,
+  idFake = 1,
+  idHelp = 2,
+  idConfFile = 3,
+  idKeep = 4,
+  idLogFile = 5,
+  idPattern = 6,
+  idVerbose = 7,
+  idVersion = 8,
+  idDirectory = 9,
+  idExclude = 10,
+  idTimeStampFormat = 11,
+};
+
+// The configuration files read so far. A file counts as read when its name was met before (ASCII
+// letters compared without case) or when it is the same file on disk as one read before (so
+// "./x.conf" or a link to a read file cannot start an endless loop).
+class TConfFileNames {
+ public:
+  // Returns whether `name` was read already, by name or by identity.
+  bool Contains(const std::string& name) const;
+  // Records `name` (and the identity of its file, when it can be read) as read.
+  void Add(const std::string& name);
+
+ private:
+  struct AsciiCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  std::set<std::string, AsciiCaseLess> names_;
+  std::vector<platform::FileIdentity> identities_;
+};
+
+// What the tool's hooks need: the process-wide objects, the process's arguments and where help
+// and version go.
+struct TToolContext {
+  TLogger& Logger;
+  TConfFileNames& ConfFileNames;
+  // The program's full path, standing for argument 0.
+  std::string ProgramPath;
+  // Arguments 1 onwards, as the system split them.
+  std::vector<std::string> Args;
+  // Standard output for the help and version texts, which bypass the logger.
+  std::function<void(std::string_view)> Out;
+};
+
+// Creates the twelve options in help order, sets the default working directory (the program's
+// directory) and installs the two hooks. Returns the pattern option. `context` must outlive the
+// option set.
+TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& context);
+
+// Parses the default configuration file (the program's path with the extension ".conf"), when it
+// exists, and then the command line. Help, version and every option error end the process.
+void ParseToolOptions(TOptionsKestrove& options, TToolContext& context);
+
+// Writes the option dump at level 3: the command-line arguments, then every option's Describe.
+void DumpToolOptions(const TOptionsKestrove& options, const TToolContext& context);
+
+}  // namespace kestrove
