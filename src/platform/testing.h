@@ -41,6 +41,10 @@ bool PathExists(const NativeString& path);
 // Sets or clears the read-only attribute (POSIX: the write permission bits). Returns success.
 bool SetReadOnly(const NativeString& path, bool readOnly);
 
+// Gives `path` (itself, not a link's target) to the user and group with these numbers. Returns
+// success; false on Windows, which has no such numbers, and without the rights to do it.
+bool SetOwner(const NativeString& path, unsigned user, unsigned group);
+
 // Creates a symbolic link `link` pointing to `target`. Returns success; false where the system
 // has no symbolic links for unprivileged tests.
 bool MakeSymlink(const NativeString& target, const NativeString& link);
@@ -75,6 +79,10 @@ struct ProcessResult {
 ProcessResult RunProcess(const NativeString& program, const std::vector<std::string>& args,
                          const NativeString& workDir = NativeString(),
                          const std::vector<std::string>& extraEnv = {});
+
+// Returns the number of descriptors (POSIX: entries of /proc/self/fd) or handles (Windows) the
+// process holds open now, or -1 when the system cannot tell.
+int OpenHandleCount();
 
 // Returns whether the process runs with root (POSIX) rights.
 bool IsPrivileged();

@@ -39,6 +39,11 @@ void TLogger::SetOutput(std::function<void(std::string_view)> output) { output_ 
 
 void TLogger::SetExitHandler(std::function<void(int)> handler) { exit_ = std::move(handler); }
 
+void TLogger::SetFileWriter(
+    std::function<int(const platform::NativeString&, std::string_view)> writer) {
+  fileWriter_ = std::move(writer);
+}
+
 void TLogger::Exit(int code) {
   if (exit_) exit_(code);
   platform::EndProcess(code);
@@ -78,7 +83,8 @@ void TLogger::Log(std::uint8_t level, std::string_view text) {
     WriteOut(line);
     return;
   }
-  const int error = platform::AppendToFile(LogFile, line);
+  const int error =
+      fileWriter_ ? fileWriter_(LogFile, line) : platform::AppendToFile(LogFile, line);
   if (error == 0) return;
   std::string message = "Error " + std::to_string(error) + ": cannot write to file ";
   message += platform::FromNative(LogFile);

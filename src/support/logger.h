@@ -79,6 +79,10 @@ class TLogger {
   void SetOutput(std::function<void(std::string_view)> output);
   // Replaces the end of the process; a handler that returns is followed by the real exit.
   void SetExitHandler(std::function<void(int)> handler);
+  // Replaces the log-file writer (platform::AppendToFile by default); it returns 0 or an error
+  // number, as AppendToFile does. An empty function restores the default.
+  void SetFileWriter(
+      std::function<int(const platform::NativeString& name, std::string_view data)> writer);
 
  private:
   void WriteTimeStamp(std::string* line);
@@ -88,6 +92,7 @@ class TLogger {
   std::function<platform::DateTimeParts()> clock_;
   std::function<void(std::string_view)> output_;
   std::function<void(int)> exit_;
+  std::function<int(const platform::NativeString&, std::string_view)> fileWriter_;
   // The last time stamp made, reused while the clock stays within the same second.
   std::string stampFormat_;
   platform::DateTimeParts stampTime_{};

@@ -5,7 +5,8 @@
 
 namespace kestrove {
 
-int RunCleanup(const TCleanupSettings& settings, TLogger& logger) {
+int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
+               const std::function<void()>& afterScan) {
   TFileList list(logger);
 
   logger.LogFmtLn(3, "starting pattern search loop in directory %s:", settings.WorkDir);
@@ -31,6 +32,8 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger) {
     logger.LogFmtLn(3, "%d files are older than %d days",
                     list.CountOlderThan(settings.AgeMin, ftLastWrite), settings.AgeMin);
   }
+
+  if (afterScan) afterScan();
 
   int exitCode = 0;
   int remaining = list.GetCount();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ struct TCleanupSettings {
 
 // Runs the cleanup with `settings`, reporting through `logger`. Returns 0, or 5 when at least one
 // deletion failed; a failed deletion is logged at level 0 and the run goes on. Requires at least
-// one pattern.
-int RunCleanup(const TCleanupSettings& settings, TLogger& logger);
+// one pattern. `afterScan`, a seam for tests (the program passes none), is called once after all
+// scans and before the first deletion, so that a test can change the disk in between.
+int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
+               const std::function<void()>& afterScan = {});
 
 }  // namespace kestrove

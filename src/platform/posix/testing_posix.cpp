@@ -1,4 +1,5 @@
 // Test helpers on POSIX.
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -79,6 +80,10 @@ bool PathExists(const NativeString& path) {
 
 bool SetReadOnly(const NativeString& path, bool readOnly) {
   return chmod(path.c_str(), readOnly ? 0444 : 0644) == 0;
+}
+
+bool SetOwner(const NativeString& path, unsigned user, unsigned group) {
+  return lchown(path.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(group)) == 0;
 }
 
 bool MakeSymlink(const NativeString& target, const NativeString& link) {
@@ -171,6 +176,17 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
   }
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+int OpenHandleCount() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int count = 0;
+  while (const struct dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(dir);
+  return count - 1;  // the descriptor of the listing itself
 }
 
 bool IsPrivileged() { return geteuid() == 0; }

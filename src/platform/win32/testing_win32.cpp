@@ -139,6 +139,8 @@ bool SetReadOnly(const NativeString& path, bool readOnly) {
   return SetFileAttributesW(path.c_str(), wanted) != 0;
 }
 
+bool SetOwner(const NativeString&, unsigned, unsigned) { return false; }
+
 bool MakeSymlink(const NativeString&, const NativeString&) { return false; }
 
 NativeString CurrentDirectory() {
@@ -222,6 +224,11 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   return result;
+}
+
+int OpenHandleCount() {
+  DWORD count = 0;
+  return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;
 }
 
 bool IsPrivileged() { return false; }

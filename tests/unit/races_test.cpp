@@ -1,0 +1,188 @@
+// Races and resource use of the cleanup run: a working directory swapped between the scan and
+// the deletions, fake runs that must report exactly what real runs delete, and descriptors over a
+// long run with a log file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/testing.h"
+#include "test_util.h"
+#include "tool/cleanup_run.h"
+
+namespace kestrove {
+namespace {
+
+using platform::NativeString;
+using testing::Lines;
+using testing::MemoryLogger;
+using testing::N;
+namespace fs = std::filesystem;
+namespace pt = platform::testing;
+
+class RaceTest : public testing::ScratchDir {
+ protected:
+  // Creates `name` (relative to the scratch directory) last written `ageDays` before `base`.
+  void MakeAt(const std::string& name, double ageDays, platform::FileTime base) {
+    const NativeString path = dir_ + N(name);
+    ASSERT_TRUE(pt::WriteTextFile(path, name));
+    ASSERT_TRUE(pt::SetLastWriteTime(
+        path, base - static_cast<platform::FileTime>(ageDays * pt::kTicksPerDay)));
+  }
+  NativeString Sub(const std::string& name) const {
+    return dir_ + N(name) + NativeString(1, platform::kPathSeparator);
+  }
+};
+
+// After the scan the working directory is moved away and its name made to point elsewhere: a
+// symbolic link to another directory, or (where tests cannot make links) a new directory holding
+// files of the same names. Nothing outside the scanned directory may be deleted.
+TEST_F(RaceTest, SwappedWorkDirectoryLosesNothingOutsideIt) {
+  const platform::FileTime now = pt::FileTimeNow();
+  ASSERT_TRUE(pt::MakeDirectory(Sub("work")));
+  ASSERT_TRUE(pt::MakeDirectory(Sub("other")));
+  for (const char* name : {"a.log", "b.log"}) {
+    MakeAt(std::string("work") + platform::kPathSeparator + name, 10, now);
+    MakeAt(std::string("other") + platform::kPathSeparator + name, 10, now);
+  }
+  MemoryLogger log(1);
+  log.TimeStampFormat.clear();
+  TCleanupSettings settings;
+  const NativeString work = dir_ + N("work");
+  settings.WorkDir = platform::FromNative(work);
+  settings.Patterns = {"*.log"};
+
+  bool swapped = false;
+  bool linked = false;
+  const int code = RunCleanup(settings, log, [&] {
+    std::error_code error;
+    fs::rename(fs::path(work), fs::path(dir_ + N("moved")), error);
+    // A system that keeps the scanned directory from being moved wins the race outright.
+    if (error) return;
+    linked = pt::MakeSymlink(dir_ + N("other"), work);
+    if (!linked) {
+      ASSERT_TRUE(pt::MakeDirectory(work));
+      for (const char* name : {"a.log", "b.log"})
+        MakeAt(std::string("work") + platform::kPathSeparator + name, 10, now);
+    }
+    swapped = true;
+  });
+  SCOPED_TRACE(log.Output);
+  for (const char* name : {"a.log", "b.log"}) {
+    EXPECT_TRUE(pt::PathExists(Sub("other") + N(name))) << name;
+    if (swapped && !linked) {
+      EXPECT_TRUE(pt::PathExists(Sub("work") + N(name))) << name;
+    }
+  }
+  if (swapped && !platform::kWindowsPaths) {
+    // POSIX deletes relative to the directory it scanned, wherever that is now.
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(pt::PathExists(Sub("moved") + N("a.log")));
+    EXPECT_FALSE(pt::PathExists(Sub("moved") + N("b.log")));
+  }
+}
+
+// Over generated trees, the files a fake run reports are exactly the files a real run with the
+// same settings deletes, and the real run reports each of them.
+TEST_F(RaceTest, FakeRunReportsExactlyWhatRealRunDeletes) {
+  std::mt19937 random(20240305);
+  const std::vector<std::string> names = {"a.log", "b.log",     "Z.LOG", "ab.log",  "a.txt",
+                                          "b.txt", "c.log.bz2", "x",     "app.log", "d.log"};
+  const std::vector<std::string> patterns = {"*.log", "a*", "*.txt", "?.log", "*", "*.log.bz2"};
+  auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+
+  for (int tree = 0; tree < 25; ++tree) {
+    SCOPED_TRACE("tree " + std::to_string(tree));
+    const platform::FileTime now = pt::FileTimeNow();
+    std::vector<std::string> made;
+    for (const std::string& name : names) {
+      if (pick(4) == 0) continue;
+      // Whole days and a half, some of them shared: ties are ordered by name and no age lies
+      // near the integer limit, where the two runs' reference times could differ.
+      MakeAt(name, pick(12) * 5 + 0.5, now);
+      made.push_back(name);
+    }
+    if (pick(3) == 0) {
+      ASSERT_TRUE(pt::MakeDirectory(Sub("dir.log")));
+    }
+    TCleanupSettings settings;
+    settings.WorkDir = platform::FromNative(dir_);
+    for (int i = 0, n = 1 + pick(3); i < n; ++i) {
+      settings.Patterns.push_back(patterns[static_cast<size_t>(pick(6))]);
+    }
+    if (pick(2) == 0) settings.ExcludeNames = {names[static_cast<size_t>(pick(10))]};
+    settings.AgeMin = pick(8) * 5;
+    settings.KeepCount = pick(6);
+
+    auto reported = [&](const std::string& output, const std::string& prefix) {
+      std::set<std::string> paths;
+      for (const std::string& line : Lines(output)) {
+        EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+        paths.insert(line.substr(line.find("): ") + 3));
+      }
+      return paths;
+    };
+    MemoryLogger fakeLog(1);
+    fakeLog.TimeStampFormat.clear();
+    settings.Fake = true;
+    EXPECT_EQ(RunCleanup(settings, fakeLog), 0);
+    const std::set<std::string> faked = reported(fakeLog.Output, "faked deleting (age=");
+    for (const std::string& name : made) EXPECT_TRUE(Exists(name)) << name;
+
+    MemoryLogger realLog(1);
+    realLog.TimeStampFormat.clear();
+    settings.Fake = false;
+    EXPECT_EQ(RunCleanup(settings, realLog), 0);
+    std::set<std::string> gone;
+    for (const std::string& name : made) {
+      if (!Exists(name)) gone.insert(settings.WorkDir + name);
+    }
+    EXPECT_EQ(faked, gone);
+    EXPECT_EQ(reported(realLog.Output, "deleting (age="), gone);
+    EXPECT_TRUE(pt::PathExists(dir_)) << "the working directory itself stays";
+
+    pt::RemoveTree(dir_);
+    ASSERT_TRUE(pt::MakeDirectory(dir_));
+  }
+}
+
+// A long run with a log file (opened and closed for every line) ends holding exactly the
+// descriptors it started with.
+TEST_F(RaceTest, NoDescriptorLeakOverALongRunWithALogFile) {
+  // Wine makes each file far slower; the Windows build runs a smaller tree.
+  const int count = platform::kWindowsPaths ? 2000 : 100000;
+  ASSERT_TRUE(pt::MakeDirectory(Sub("work")));
+  const platform::FileTime old = pt::FileTimeNow() - 10 * pt::kTicksPerDay;
+  for (int i = 0; i < count; ++i) {
+    const NativeString path = Sub("work") + N("f" + std::to_string(i) + ".log");
+    ASSERT_TRUE(pt::WriteTextFile(path, ""));
+    ASSERT_TRUE(pt::SetLastWriteTime(path, old + static_cast<platform::FileTime>(i)));
+  }
+  MemoryLogger log(1);
+  log.TimeStampFormat.clear();
+  log.LogFile = dir_ + N("run.log");
+  TCleanupSettings settings;
+  settings.WorkDir = platform::FromNative(Sub("work"));
+  settings.Patterns = {"*.log", "f1*"};
+  settings.KeepCount = 1;
+
+  const int before = pt::OpenHandleCount();
+  ASSERT_GE(before, 0);
+  int duringDeletions = -1;
+  EXPECT_EQ(RunCleanup(settings, log, [&] { duringDeletions = pt::OpenHandleCount(); }), 0);
+  const int after = pt::OpenHandleCount();
+  EXPECT_EQ(after, before);
+  // At most the two scanned directories stay open for the deletions.
+  EXPECT_LE(duringDeletions, before + 2);
+  const std::string logged = pt::ReadTextFile(log.LogFile);
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), count - 1);
+  EXPECT_TRUE(log.Output.empty()) << log.Output;
+}
+
+}  // namespace
+}  // namespace kestrove
