@@ -2,7 +2,8 @@
 # Installs the Debian packages the builds and tests need, when they are missing and we are root.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 "$@")
+packages=(cmake ninja-build g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64
+  groff-base mandoc unzip binutils-mingw-w64-x86-64 "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
