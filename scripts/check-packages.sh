@@ -166,6 +166,29 @@ README.txt" "$(unzip -Z1 "$zip" | LC_ALL=C sort)"
 
   echo "== Windows sample configuration (read by the native program)"
   sample_check Kestrove.conf "$work/win/Kestrove.conf"
+
+  # The unpacked zip under Wine, in a prefix of its own: Kestrove.exe starts, and reads the
+  # Kestrove.conf beside it, so an ordinary run only pretends.
+  echo "== Windows zip under Wine"
+  export WINEPREFIX=$(cd "$windows_dir" && pwd)/wineprefix-packages WINEDEBUG=-all
+  wine=/usr/lib/wine/wine64
+  trap 'wineserver -k </dev/null >/dev/null 2>&1; wineserver -w </dev/null >/dev/null 2>&1;
+        rm -rf "$work"' EXIT
+  mkdir -p "$WINEPREFIX"
+  { wineserver -p; "$wine" wineboot; } </dev/null >/dev/null 2>&1 || true
+  victim=$work/victim-wine
+  mkdir -p "$victim"
+  touch -d "-40 days" "$victim/app-1.log"
+  touch -d "-50 days" "$victim/APP-2.LOG"
+  win_victim=Z:${victim//\//\\}
+  out=$("$wine" "$work/win/Kestrove.exe" "-D=$win_victim" "-p=*.log" -t= </dev/null 2>&1 |
+    tr -d '\r' | sed 's/(age=[0-9.]*)/(age=A)/') &&
+    code=0 || code=$?
+  check "Kestrove.exe from the zip runs in fake mode by its Kestrove.conf" "0
+faked deleting (age=A): $win_victim\\APP-2.LOG
+faked deleting (age=A): $win_victim\\app-1.log" "$code
+$out"
+  [ -f "$victim/app-1.log" ] && [ -f "$victim/APP-2.LOG" ] || fail "Kestrove.exe deleted files"
 else
   fail "no zip $(basename "$zip")"
 fi
