@@ -186,9 +186,8 @@ void TFileList::ScanDirectory(const NativeString& directory, const NativeString&
         found.pop_back();
       }
     }
-    // Windows deletes by full path: the enumeration is done with. POSIX deletes relative to the
-    // open directory, which therefore stays open while its files are listed.
-    if constexpr (platform::kWindowsPaths) scanned->Handle.reset();
+    // The directory stays open while its files are listed: POSIX deletes relative to it, and
+    // Windows holds it so that its path keeps naming it until the deletions are done.
   }
   MergeScan(std::move(found), std::move(scanned));
   logger.LogFmtLn(3, "added total %d file(s) to list", total);

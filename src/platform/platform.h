@@ -165,7 +165,9 @@ using NameFilter = std::function<bool(NativeStringView name)>;
 
 // One directory opened for the enumeration of one pattern, and the place its files are deleted
 // from. On POSIX the directory stays open for the object's life, so deletions happen in exactly
-// the directory that was enumerated even if its path is changed meanwhile.
+// the directory that was enumerated even if its path is changed meanwhile. On Windows, which
+// deletes by full path, the directory is held open without delete sharing for the object's
+// life, so it cannot be moved or removed (and its path taken over) meanwhile.
 class DirectoryScan {
  public:
   virtual ~DirectoryScan() = default;

@@ -73,6 +73,9 @@ TEST_F(RaceTest, SwappedWorkDirectoryLosesNothingOutsideIt) {
     swapped = true;
   });
   SCOPED_TRACE(log.Output);
+  if constexpr (platform::kWindowsPaths) {
+    EXPECT_FALSE(swapped) << "the scanned directory is held without delete sharing";
+  }
   for (const char* name : {"a.log", "b.log"}) {
     EXPECT_TRUE(pt::PathExists(Sub("other") + N(name))) << name;
     if (swapped && !linked) {

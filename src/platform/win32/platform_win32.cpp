@@ -151,9 +151,12 @@ StdoutState& Stdout() {
 
 class Win32DirectoryScan final : public DirectoryScan {
  public:
-  Win32DirectoryScan(HANDLE find, const WIN32_FIND_DATAW& first, NameFilter filter)
-      : find_(find), data_(first), filter_(std::move(filter)) {}
-  ~Win32DirectoryScan() override { FindClose(find_); }
+  Win32DirectoryScan(HANDLE find, const WIN32_FIND_DATAW& first, NameFilter filter, HANDLE dir)
+      : find_(find), data_(first), filter_(std::move(filter)), dir_(dir) {}
+  ~Win32DirectoryScan() override {
+    FindClose(find_);
+    if (dir_ != INVALID_HANDLE_VALUE) CloseHandle(dir_);
+  }
 
   bool Next(DirEntry* entry) override {
     for (;;) {
@@ -182,6 +185,9 @@ class Win32DirectoryScan final : public DirectoryScan {
   HANDLE find_;
   WIN32_FIND_DATAW data_;
   NameFilter filter_;
+  // Held without delete sharing, so the directory cannot be moved or removed while its files
+  // are deleted by their full paths; INVALID_HANDLE_VALUE when it could not be opened.
+  HANDLE dir_;
   bool pending_ = true;  // data_ holds the first entry, not yet handed out
 };
 
@@ -346,7 +352,10 @@ std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir,
     return nullptr;
   }
   if (error) *error = 0;
-  return std::make_unique<Win32DirectoryScan>(h, data, std::move(filter));
+  HANDLE held = CreateFileW(dir.empty() ? L"." : dir.c_str(), FILE_LIST_DIRECTORY,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return std::make_unique<Win32DirectoryScan>(h, data, std::move(filter), held);
 }
 
 NativeString FoldNameCase(NativeStringView name) {
