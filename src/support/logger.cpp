@@ -57,34 +57,29 @@ void TLogger::WriteOut(std::string_view text) {
   }
 }
 
-void TLogger::WriteTimeStamp(std::string* line) {
+void TLogger::BeginLine() {
+  line_.clear();
+  if (TimeStampFormat.empty()) return;
   const platform::DateTimeParts now = clock_ ? clock_() : platform::LocalNow();
   // Rendering the stamp is the costliest part of a line; within one second it cannot change
   // unless the format shows milliseconds.
-  if (!stampText_.empty() && stampFormat_ == TimeStampFormat && SameSecond(now, stampTime_) &&
-      !FormatShowsMilliseconds(TimeStampFormat)) {
-    *line += stampText_;
-    return;
+  if (stampText_.empty() || stampFormat_ != TimeStampFormat || !SameSecond(now, stampTime_) ||
+      FormatShowsMilliseconds(TimeStampFormat)) {
+    stampText_.clear();
+    AppendDateTime(&stampText_, TimeStampFormat, now, *settings_);
+    stampFormat_ = TimeStampFormat;
+    stampTime_ = now;
   }
-  stampText_.clear();
-  AppendDateTime(&stampText_, TimeStampFormat, now, *settings_);
-  stampFormat_ = TimeStampFormat;
-  stampTime_ = now;
-  *line += stampText_;
+  line_ += stampText_;
 }
 
-void TLogger::Log(std::uint8_t level, std::string_view text) {
-  if (level > Verbose) return;
-  std::string line;
-  line.reserve(text.size() + 32);
-  if (!TimeStampFormat.empty()) WriteTimeStamp(&line);
-  line += text;
+void TLogger::FinishLine() {
   if (LogFile.empty()) {
-    WriteOut(line);
+    WriteOut(line_);
     return;
   }
   const int error =
-      fileWriter_ ? fileWriter_(LogFile, line) : platform::AppendToFile(LogFile, line);
+      fileWriter_ ? fileWriter_(LogFile, line_) : platform::AppendToFile(LogFile, line_);
   if (error == 0) return;
   std::string message = "Error " + std::to_string(error) + ": cannot write to file ";
   message += platform::FromNative(LogFile);
@@ -94,11 +89,19 @@ void TLogger::Log(std::uint8_t level, std::string_view text) {
   Exit(kLogWriteExitCode);
 }
 
+void TLogger::Log(std::uint8_t level, std::string_view text) {
+  if (level > Verbose) return;
+  BeginLine();
+  line_ += text;
+  FinishLine();
+}
+
 void TLogger::LogLn(std::uint8_t level, std::string_view text) {
   if (level > Verbose) return;
-  std::string line(text);
-  line += platform::kLineEnd;
-  Log(level, line);
+  BeginLine();
+  line_ += text;
+  line_ += platform::kLineEnd;
+  FinishLine();
 }
 
 }  // namespace kestrove

@@ -44,14 +44,17 @@ class TLogger {
   template <class... Args>
   void LogFmt(std::uint8_t level, std::string_view tmpl, const Args&... args) {
     if (level > Verbose) return;
-    Log(level, FormatMessage(tmpl, settings_->DecimalSeparator, args...));
+    BeginLine();
+    AppendMessage(&line_, tmpl, settings_->DecimalSeparator, args...);
+    FinishLine();
   }
   template <class... Args>
   void LogFmtLn(std::uint8_t level, std::string_view tmpl, const Args&... args) {
     if (level > Verbose) return;
-    std::string line = FormatMessage(tmpl, settings_->DecimalSeparator, args...);
-    line += platform::kLineEnd;
-    Log(level, line);
+    BeginLine();
+    AppendMessage(&line_, tmpl, settings_->DecimalSeparator, args...);
+    line_ += platform::kLineEnd;
+    FinishLine();
   }
 
   // Writes "Error: " and the formatted template at level 0, then ends the process with
@@ -85,7 +88,11 @@ class TLogger {
       std::function<int(const platform::NativeString& name, std::string_view data)> writer);
 
  private:
-  void WriteTimeStamp(std::string* line);
+  // Starts a line in line_: the time stamp, when there is one.
+  void BeginLine();
+  // Writes line_ to standard output or appends it to the log file; a log file that cannot be
+  // written ends the process.
+  void FinishLine();
   void WriteOut(std::string_view text);
 
   const platform::FormatSettings* settings_;
@@ -97,6 +104,8 @@ class TLogger {
   std::string stampFormat_;
   platform::DateTimeParts stampTime_{};
   std::string stampText_;
+  // The line being written, kept to reuse its storage from line to line.
+  std::string line_;
 };
 
 }  // namespace kestrove

@@ -59,11 +59,18 @@ void AppendFixed2(std::string* out, double number, char decimalSeparator);
 void AppendFormatted(std::string* out, std::string_view tmpl, char decimalSeparator,
                      std::initializer_list<const FormatArg*> args);
 
+// Appends the template filled with the arguments to *out.
+template <class... Args>
+void AppendMessage(std::string* out, std::string_view tmpl, char decimalSeparator,
+                   const Args&... args) {
+  AppendFormatted(out, tmpl, decimalSeparator, {&static_cast<const FormatArg&>(FormatArg(args))...});
+}
+
 // Returns the template filled with the arguments.
 template <class... Args>
 std::string FormatMessage(std::string_view tmpl, char decimalSeparator, const Args&... args) {
   std::string out;
-  AppendFormatted(&out, tmpl, decimalSeparator, {&static_cast<const FormatArg&>(FormatArg(args))...});
+  AppendMessage(&out, tmpl, decimalSeparator, args...);
   return out;
 }
 

@@ -52,12 +52,16 @@ DateTimeParts FromTm(const struct tm& tm, int millisecond) {
   return p;
 }
 
-// The UTC offset in force now, in seconds.
+// The UTC offset in force now, in seconds. It is read once per process: every file time of a run
+// is converted with the same offset, and a run converts each time several times.
 long CurrentUtcOffset() {
-  time_t now = time(nullptr);
-  struct tm tm {};
-  localtime_r(&now, &tm);
-  return tm.tm_gmtoff;
+  static const long offset = [] {
+    time_t now = time(nullptr);
+    struct tm tm {};
+    localtime_r(&now, &tm);
+    return tm.tm_gmtoff;
+  }();
+  return offset;
 }
 
 // Translates a strftime picture into the formatter's letters. Literal text is quoted so that it
@@ -265,9 +269,14 @@ class PosixDirectoryScan final : public DirectoryScan {
 DateTimeParts LocalNow() {
   struct timespec ts {};
   clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm {};
-  localtime_r(&ts.tv_sec, &tm);
-  return FromTm(tm, static_cast<int>(ts.tv_nsec / 1000000));
+  // The logger asks for the time on every line; the calendar fields change once a second.
+  static time_t lastSecond = -1;
+  static struct tm lastTm {};
+  if (ts.tv_sec != lastSecond) {
+    localtime_r(&ts.tv_sec, &lastTm);
+    lastSecond = ts.tv_sec;
+  }
+  return FromTm(lastTm, static_cast<int>(ts.tv_nsec / 1000000));
 }
 
 DateTimeParts FileTimeToLocal(FileTime time) {

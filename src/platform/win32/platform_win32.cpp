@@ -346,7 +346,10 @@ std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir,
                                                    int* error) {
   WIN32_FIND_DATAW data;
   const NativeString search = dir + pattern;
-  HANDLE h = FindFirstFileW(search.c_str(), &data);
+  // Basic info skips the 8.3 short name, which is never used; large fetches cut the round trips
+  // through big directories.
+  HANDLE h = FindFirstFileExW(search.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                              FIND_FIRST_EX_LARGE_FETCH);
   if (h == INVALID_HANDLE_VALUE) {
     if (error) *error = static_cast<int>(GetLastError());
     return nullptr;
