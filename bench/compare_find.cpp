@@ -13,7 +13,7 @@
 // -a=1) and "-mtime +1" (find: two whole days) select the same files.
 //
 // Usage: kestrove_compare_find PROGRAM [--files N] [--rounds R] [--memory-files M]
-//        (defaults: 200000 files, 3 rounds, 1000000 files for the memory figure)
+//        (defaults: 200000 files, 5 rounds, 1000000 files for the memory figure)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <random>
 #include <string>
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
   const std::string program = argv[1];
   size_t files = 200000;
   size_t memoryFiles = 1000000;
-  int rounds = 3;
+  int rounds = 5;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--files") files = std::strtoul(argv[i + 1], nullptr, 10);
@@ -149,25 +150,40 @@ int main(int argc, char** argv) {
                                          "-type", "f", "-mtime",    "+1", "-delete"};
 
   std::vector<double> kestroveDelete, findDelete, fakeLarge, fakeSmall, verbose, logFile;
-  for (int round = 0; round < rounds; ++round) {
-    // Alternate which tool goes first, so neither always meets a warmer cache.
-    for (int turn = 0; turn < 2; ++turn) {
-      MakeTree(dir, files, seed);
-      if ((turn + round) % 2 == 0) {
+  // Each measurement gets a fresh copy of the tree. The order of the measurements rotates from
+  // round to round, so that none always follows the same predecessor (tmpfs timings depend on
+  // what the kernel did just before).
+  const std::vector<std::function<void()>> measurements = {
+      [&] {
+        MakeTree(dir, files, seed);
         kestroveDelete.push_back(Spawn(kestrove(dir, {"-v=0"}), out).Seconds);
-      } else {
+      },
+      [&] {
+        MakeTree(dir, files, seed);
         findDelete.push_back(Spawn(find, out).Seconds);
-      }
+      },
+      [&] {
+        MakeTree(dir, files, seed);
+        verbose.push_back(Spawn(kestrove(dir, {}), out).Seconds);
+      },
+      [&] {
+        MakeTree(dir, files, seed);
+        testing::RemoveTree(log);
+        logFile.push_back(Spawn(kestrove(dir, {"-l=" + log}), out).Seconds);
+      },
+      [&] {
+        MakeTree(dir, files, seed);
+        fakeLarge.push_back(Spawn(kestrove(dir, {"-f", "-v=0"}), out).Seconds);
+      },
+      [&] {
+        MakeTree(dir, files / 10, seed);
+        fakeSmall.push_back(Spawn(kestrove(dir, {"-f", "-v=0"}), out).Seconds);
+      },
+  };
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < measurements.size(); ++i) {
+      measurements[(i + static_cast<size_t>(round)) % measurements.size()]();
     }
-    MakeTree(dir, files, seed);
-    verbose.push_back(Spawn(kestrove(dir, {}), out).Seconds);
-    MakeTree(dir, files, seed);
-    testing::RemoveTree(log);
-    logFile.push_back(Spawn(kestrove(dir, {"-l=" + log}), out).Seconds);
-    MakeTree(dir, files, seed);
-    fakeLarge.push_back(Spawn(kestrove(dir, {"-f", "-v=0"}), out).Seconds);
-    MakeTree(dir, files / 10, seed);
-    fakeSmall.push_back(Spawn(kestrove(dir, {"-f", "-v=0"}), out).Seconds);
   }
 
   const double kDelete = Median(kestroveDelete);
