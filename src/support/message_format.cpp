@@ -18,13 +18,13 @@ void AppendFixed2(std::string* out, double number, char decimalSeparator) {
   out->append(buffer, end);
 }
 
-void FormatArg::AppendTo(std::string* out, char spec, char decimalSeparator) const {
+void FormatArg::AppendTo(std::string* out, char conversion, char decimalSeparator) const {
   switch (kind_) {
     case Kind::kText:
       out->append(text_);
       return;
     case Kind::kInteger:
-      if (spec == 'f') {
+      if (conversion == 'f') {
         AppendFixed2(out, static_cast<double>(integer_), decimalSeparator);
       } else {
         char buffer[24];
@@ -34,7 +34,7 @@ void FormatArg::AppendTo(std::string* out, char spec, char decimalSeparator) con
       }
       return;
     case Kind::kNumber:
-      if (spec == 'd') {
+      if (conversion == 'd') {
         char buffer[24];
         const double truncated = std::trunc(number_);
         const std::int64_t value =
@@ -62,26 +62,26 @@ void AppendFormatted(std::string* out, std::string_view tmpl, char decimalSepara
     out->append(tmpl.substr(i, percent - i));
     const std::string_view rest = tmpl.substr(percent);
     size_t length = 0;
-    char spec = 0;
+    char conversion = 0;
     if (rest.size() >= 2 && (rest[1] == 's' || rest[1] == 'd' || rest[1] == 'f')) {
       length = 2;
-      spec = rest[1];
+      conversion = rest[1];
     } else if (rest.substr(0, 4) == "%.2f") {
       length = 4;
-      spec = 'f';
+      conversion = 'f';
     } else if (rest.substr(0, 2) == "%%") {
       *out += '%';
       i = percent + 2;
       continue;
     }
-    if (spec == 0 || next == args.end()) {
+    if (conversion == 0 || next == args.end()) {
       // Not a placeholder, or no argument left for it: written as it stands.
-      const size_t keep = spec == 0 ? 1 : length;
+      const size_t keep = conversion == 0 ? 1 : length;
       out->append(rest.substr(0, keep));
       i = percent + keep;
       continue;
     }
-    (*next++)->AppendTo(out, spec, decimalSeparator);
+    (*next++)->AppendTo(out, conversion, decimalSeparator);
     i = percent + length;
   }
 }

@@ -41,8 +41,8 @@ class FormatArg {
   FormatArg(const FormatArg&) = delete;
   FormatArg& operator=(const FormatArg&) = delete;
 
-  // Appends the argument as the conversion `spec` ('s', 'd' or 'f') asks.
-  void AppendTo(std::string* out, char spec, char decimalSeparator) const;
+  // Appends the argument as the conversion letter ('s', 'd' or 'f') asks.
+  void AppendTo(std::string* out, char conversion, char decimalSeparator) const;
 
  private:
   Kind kind_;
