@@ -27,8 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,6 +43,7 @@ namespace testing = kestrove::platform::testing;
 
 struct Run {
   double Seconds = 0;
+  double CpuSeconds = 0;  // user + kernel
   long MaxRssKiB = 0;
   int ExitCode = -1;
 };
@@ -69,6 +70,8 @@ Run Spawn(const std::vector<std::string>& argv, const std::string& outPath) {
   }
   run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.MaxRssKiB = usage.ru_maxrss;
+  run.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   posix_spawn_file_actions_destroy(&actions);
   return run;
@@ -150,17 +153,22 @@ int main(int argc, char** argv) {
                                          "-type", "f", "-mtime",    "+1", "-delete"};
 
   std::vector<double> kestroveDelete, findDelete, fakeLarge, fakeSmall, verbose, logFile;
+  std::vector<double> kestroveCpu, findCpu;
   // Each measurement gets a fresh copy of the tree. The order of the measurements rotates from
   // round to round, so that none always follows the same predecessor (tmpfs timings depend on
   // what the kernel did just before).
   const std::vector<std::function<void()>> measurements = {
       [&] {
         MakeTree(dir, files, seed);
-        kestroveDelete.push_back(Spawn(kestrove(dir, {"-v=0"}), out).Seconds);
+        const Run run = Spawn(kestrove(dir, {"-v=0"}), out);
+        kestroveDelete.push_back(run.Seconds);
+        kestroveCpu.push_back(run.CpuSeconds);
       },
       [&] {
         MakeTree(dir, files, seed);
-        findDelete.push_back(Spawn(find, out).Seconds);
+        const Run run = Spawn(find, out);
+        findDelete.push_back(run.Seconds);
+        findCpu.push_back(run.CpuSeconds);
       },
       [&] {
         MakeTree(dir, files, seed);
@@ -191,6 +199,8 @@ int main(int argc, char** argv) {
   std::printf("files %zu, rounds %d, medians; trees under %s\n", files, rounds, base.c_str());
   std::printf("delete -v=0      kestrove %.3f s   find %.3f s   ratio %.3f  (goal <= 1.00)\n",
               kDelete, fDelete, kDelete / fDelete);
+  std::printf("  cpu (user+sys)  kestrove %.3f s   find %.3f s   ratio %.3f\n", Median(kestroveCpu),
+              Median(findCpu), Median(kestroveCpu) / Median(findCpu));
   std::printf("fake -f -v=0     %zu files %.3f s   %zu files %.3f s   ratio %.2f  (goal <= 11)\n",
               files, Median(fakeLarge), files / 10, Median(fakeSmall),
               Median(fakeLarge) / Median(fakeSmall));
