@@ -1,10 +1,12 @@
 #include "filelist/file_list.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "support/datetime.h"
 #include "support/paths.h"
+#include "support/text.h"
 #include "support/wildcard.h"
 
 namespace kestrove {
@@ -14,21 +16,15 @@ using platform::NativeChar;
 using platform::NativeString;
 using platform::NativeStringView;
 
+// Names in 8-bit text: POSIX names are bytes already and are compared in place; wide names are
+// converted.
 template <class Char>
-Char FoldAscii(Char c) {
-  return (c >= static_cast<Char>('a') && c <= static_cast<Char>('z'))
-             ? static_cast<Char>(c - static_cast<Char>('a' - 'A'))
-             : c;
-}
-
-// Equal with only the ASCII letters compared without case.
-template <class Char>
-bool SameTextAscii(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+auto EightBit(std::basic_string_view<Char> name) {
+  if constexpr (std::is_same_v<Char, char>) {
+    return name;
+  } else {
+    return platform::FromNative(name);
   }
-  return true;
 }
 
 // A pattern names files of the scanned directory only: one with a separator in it would make
@@ -53,14 +49,7 @@ platform::NameFilter PatternFilter(const NativeString& pattern) {
 }  // namespace
 
 bool SameFileName(NativeStringView name1, NativeStringView name2) {
-  if constexpr (platform::kWindowsPaths) {
-    const std::string a = platform::FromNative(name1);
-    const std::string b = platform::FromNative(name2);
-    return SameTextAscii<char>(a, b);
-  } else {
-    // The conversion to 8-bit text is the identity here.
-    return SameTextAscii<NativeChar>(name1, name2);
-  }
+  return CompareText(EightBit(name1), EightBit(name2)) == 0;
 }
 
 TFileList::TFileList(TLogger& logger)

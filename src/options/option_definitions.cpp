@@ -5,13 +5,6 @@
 #include "support/text.h"
 
 namespace kestrove {
-namespace {
-
-char FoldAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-}  // namespace
 
 TOptionBasic::TOptionBasic(std::uint8_t id, std::string helpText, std::string valueName,
                            TOptionValueMode valueMode, bool single,
@@ -65,15 +58,9 @@ size_t TOptionBasic::AddName(std::string_view name) {
 }
 
 int TOptionBasic::CompareNames(std::string_view registered, std::string_view given) {
-  const bool exact = registered.size() == 1;
-  const size_t n = registered.size() < given.size() ? registered.size() : given.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char a = exact ? registered[i] : FoldAscii(registered[i]);
-    const char b = exact ? given[i] : FoldAscii(given[i]);
-    if (a != b) return static_cast<unsigned char>(a) < static_cast<unsigned char>(b) ? -1 : 1;
-  }
-  if (registered.size() == given.size()) return 0;
-  return registered.size() < given.size() ? -1 : 1;
+  if (registered.size() != 1) return CompareText(registered, given);
+  const int order = registered.compare(given);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 bool TOptionBasic::FindName(std::string_view name, size_t* index) const {

@@ -79,6 +79,10 @@ std::string LowerCaseStr(std::string_view s);
 // Returns `s` with every character passed through UpperCaseChar.
 std::string UpperCaseStr(std::string_view s);
 
+// Compares two texts byte by byte as unsigned numbers, with only the ASCII letters a-z folded to
+// A-Z; a text that is a prefix of the other comes first. Returns -1, 0 or +1.
+int CompareText(std::string_view a, std::string_view b);
+
 // Trimming.
 
 // Returns `s` without its leading characters that pass `test`.

@@ -12,10 +12,6 @@ namespace {
 constexpr int kOptionErrorExitCode = 1;
 constexpr std::int32_t kMaxCount = 2147483647;
 
-char FoldAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 // Help and version act where they stand: they are written and end the process at once.
 void ToolOptionFound(TOptionsKestrove& options, TToolContext& context, TOptionBasic& option) {
   switch (option.ID) {
@@ -90,13 +86,7 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
 }  // namespace
 
 bool TConfFileNames::AsciiCaseLess::operator()(const std::string& a, const std::string& b) const {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(FoldAscii(a[i]));
-    const auto y = static_cast<unsigned char>(FoldAscii(b[i]));
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
+  return CompareText(a, b) < 0;
 }
 
 bool TConfFileNames::Contains(const std::string& name) const {
