@@ -12,6 +12,7 @@
 // O(n log n); deleting index 0 costs O(1).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -88,6 +89,8 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   std::unique_ptr<Storage> Items_;
   // The directories the items were found in, shared by all items of one scan.
   std::vector<std::unique_ptr<TScannedDirectory>> Directories_;
+  // The number of entries all scans so far have listed; the next entry's ScanOrder.
+  std::uint32_t ScanCount_ = 0;
 };
 
 // Returns whether two names are equal once converted to 8-bit text, comparing byte by byte with

@@ -60,15 +60,26 @@ platform::NativeString TFileListItem::FullPath() const {
 }
 
 bool TFileListItem::DeleteOnDisk(bool fake) const {
+  return ReportDeletion(fake, fake ? 0 : RemoveFromDisk());
+}
+
+int TFileListItem::RemoveFromDisk() const {
+  if (!Directory_ || !Directory_->Handle) return platform::RemoveFile(FullPath());
+  // Windows removes by the full path; POSIX by the name within the open directory, so there the
+  // path is not built.
+  return Directory_->Handle->Remove(
+      FileName_, platform::kWindowsPaths ? FullPath() : platform::NativeString());
+}
+
+bool TFileListItem::ReportDeletion(bool fake, int error) const {
   TLogger& logger = List->GetLogger();
+  if (logger.Verbose < 1 && (fake || error == 0)) return true;  // no line to write
   const double age = Age(ftLastWrite);
   const platform::NativeString path = FullPath();
   if (fake) {
     logger.LogFmtLn(1, "faked deleting (age=%.2f): %s", age, path);
     return true;
   }
-  const int error = Directory_ && Directory_->Handle ? Directory_->Handle->Remove(FileName_, path)
-                                                     : platform::RemoveFile(path);
   if (error != 0) {
     logger.LogFmtLn(0, "deleting (age=%.2f): %s - failed with error %d", age, path, error);
     return false;

@@ -2,6 +2,7 @@
 // and date, its full path, and its deletion (or, in fake mode, the report of one).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,10 @@ class TFileListItem {
 
   // The owning list; set by the list when it takes the item.
   TFileItemOwner* List = nullptr;
+  // Where the item came in the scans that filled its list, counted from 0 across all of the
+  // list's scans (0 for an item added otherwise). Removing files in this order follows the
+  // directory's own order.
+  std::uint32_t ScanOrder = 0;
 
   // Returns the file time of `kind` as a local day count (converted on every call, with the UTC
   // offset in force now).
@@ -71,6 +76,13 @@ class TFileListItem {
   // " - failed with error N" at level 0. Returns whether the deletion counts as done; fake mode
   // always succeeds. Requires an owning list.
   bool DeleteOnDisk(bool fake) const;
+
+  // The two halves of DeleteOnDisk, for a caller that removes a batch of files before reporting
+  // them. RemoveFromDisk deletes the file without a word and returns 0, or the system's error
+  // code. ReportDeletion writes the line DeleteOnDisk would have written for a removal that ended
+  // with `error` (ignored in fake mode) and returns what DeleteOnDisk would have returned.
+  int RemoveFromDisk() const;
+  bool ReportDeletion(bool fake, int error) const;
 
  private:
   const TScannedDirectory* Directory_ = nullptr;

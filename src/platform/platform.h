@@ -73,9 +73,9 @@ struct FormatSettings {
   char ThousandSeparator = ',';
   std::string ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::string LongMonthNames[12] = {"January", "February", "March",     "April",
-                                    "May",     "June",     "July",      "August",
-                                    "September", "October", "November", "December"};
+  std::string LongMonthNames[12] = {"January",   "February", "March",    "April",
+                                    "May",       "June",     "July",     "August",
+                                    "September", "October",  "November", "December"};
   // Indexed by DateTimeParts::DayOfWeek, Sunday first.
   std::string ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   std::string LongDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
@@ -185,8 +185,8 @@ class DirectoryScan {
   virtual bool Next(DirEntry* entry) = 0;
 
   // Deletes the file `name` of this directory, whose full path is `fullPath` (Windows deletes by
-  // the full path, POSIX by the name relative to the open directory; a symbolic link is removed
-  // itself, never its target). Returns 0 or the OS error number.
+  // the full path, POSIX by the name relative to the open directory and ignores `fullPath`; a
+  // symbolic link is removed itself, never its target). Returns 0 or the OS error number.
   virtual int Remove(const NativeString& name, const NativeString& fullPath) const = 0;
 };
 

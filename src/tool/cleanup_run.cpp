@@ -1,9 +1,48 @@
 #include "tool/cleanup_run.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "filelist/file_list.h"
 #include "platform/platform.h"
 
 namespace kestrove {
+namespace {
+
+// Removes the first `reached` items of `list` that `goes` marks, without reporting them, in the
+// order the scans found them. Returns the failed removals as (index, error) pairs by index.
+std::vector<std::pair<int, int>> RemoveInScanOrder(const TFileList& list,
+                                                   const std::vector<bool>& goes, int reached) {
+  struct Removal {
+    std::uint32_t scanOrder;
+    int index;
+    const TFileListItem* item;
+  };
+  std::vector<Removal> removals;
+  for (int i = 0; i < reached; ++i) {
+    if (!goes[static_cast<size_t>(i)]) continue;
+    const TFileListItem* item = list.GetItem(i);
+    removals.push_back({item->ScanOrder, i, item});
+  }
+  std::sort(removals.begin(), removals.end(), [](const Removal& a, const Removal& b) {
+    return a.scanOrder != b.scanOrder ? a.scanOrder < b.scanOrder : a.index < b.index;
+  });
+  std::vector<std::pair<int, int>> failures;
+  for (size_t k = 0; k < removals.size(); ++k) {
+    // The items lie in age order, so in this order each is a cache miss: fetch the next one
+    // while this one is removed.
+    if (k + 1 < removals.size()) __builtin_prefetch(removals[k + 1].item);
+    if (const int error = removals[k].item->RemoveFromDisk()) {
+      failures.emplace_back(removals[k].index, error);
+    }
+  }
+  std::sort(failures.begin(), failures.end());
+  return failures;
+}
+
+}  // namespace
 
 int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
                const std::function<void()>& afterScan) {
@@ -35,18 +74,47 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
 
   if (afterScan) afterScan();
 
-  int exitCode = 0;
-  int remaining = list.GetCount();
+  const int count = list.GetCount();
   logger.LogFmtLn(3, "starting deleting loop with time stamp %f", list.ReferenceTime);
-  while (list.GetCount() > 0 && remaining > settings.KeepCount) {
-    const TFileListItem& oldest = *list.GetItem(0);
-    const double age = oldest.Age(ftLastWrite);
-    if (age > settings.AgeMin) {
-      // Counted before the attempt: a failed deletion is not made up for by another one.
+
+  // Which files go: walking from the oldest, every file older than the minimum age while more
+  // than the keep count would remain. A failed deletion counts as done (it is not made up for by
+  // another one), so the choice does not depend on how the deletions turn out. `reached` items,
+  // the oldest, are dropped from the list; the rest are the ones kept.
+  std::vector<bool> goes(static_cast<size_t>(count));
+  int reached = 0;
+  for (int remaining = count; reached < count && remaining > settings.KeepCount; ++reached) {
+    if (list.GetItem(reached)->Age(ftLastWrite) > settings.AgeMin) {
+      goes[static_cast<size_t>(reached)] = true;
       --remaining;
-      if (!oldest.DeleteOnDisk(settings.Fake)) exitCode = kDeleteFailedExitCode;
+    }
+  }
+
+  // Without a log file no line can end the run, so every file can be removed before the lines
+  // are written, and in the order the scans found them: the system serves removals in its
+  // directory's order from warm caches, on a large directory about twice as fast as in age order.
+  // A log file that cannot be written must stop the run before the next deletion, so with one
+  // each file is removed just before its line is written.
+  const bool removeFirst = !settings.Fake && logger.LogFile.empty();
+  std::vector<std::pair<int, int>> failures;  // (index, error) of failed removals, by index
+  if (removeFirst) failures = RemoveInScanOrder(list, goes, reached);
+
+  int exitCode = 0;
+  auto failure = failures.cbegin();
+  for (int i = 0; i < reached; ++i) {
+    const TFileListItem& oldest = *list.GetItem(0);
+    if (goes[static_cast<size_t>(i)]) {
+      bool done;
+      if (removeFirst) {
+        int error = 0;
+        if (failure != failures.cend() && failure->first == i) error = (failure++)->second;
+        done = oldest.ReportDeletion(false, error);
+      } else {
+        done = oldest.DeleteOnDisk(settings.Fake);
+      }
+      if (!done) exitCode = kDeleteFailedExitCode;
     } else if (logger.Verbose >= 2) {
-      logger.LogFmtLn(2, "skipped (age %.2f): %s", age, oldest.FullPath());
+      logger.LogFmtLn(2, "skipped (age %.2f): %s", oldest.Age(ftLastWrite), oldest.FullPath());
     }
     list.Delete(0);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -212,37 +213,68 @@ TEST_F(CleanupRunTest, EmptyWorkDirDeletesBareNamesInTheCurrentDirectory) {
   EXPECT_FALSE(Exists("here.log"));
 }
 
+// Written to standard output, the lines can follow all the removals; written to a log file, each
+// line follows its own removal at once, so that a log file that cannot be written stops the run
+// before the next one. Either way the lines, the exit code and the files left are the same.
 TEST_F(CleanupRunTest, FailedDeletionSetsExitCodeFiveAndTheRunGoesOn) {
-  MakeFile("old1.log", 5);
-  MakeFile("old2.log", 4);
-  MakeFile("old3.log", 3);
-  MakeFile("new.log", 1);
-  settings_.AgeMin = 2;
-  log_.Verbose = 1;
-  // Windows: a file held open cannot be deleted (error 32). POSIX as root deletes anything it
-  // may write to, so there the file vanishes between its listing and its deletion (error 2).
-  platform::testing::HeldFile held(dir_ + N("old2.log"));
-  int error = 32;
-  if constexpr (!platform::kWindowsPaths) {
-    error = 2;
-    log_.SetOutput([this](std::string_view text) {
-      log_.Output += text;
-      if (text.find("old1.log") != std::string_view::npos) {
-        platform::RemoveFile(dir_ + N("old2.log"));
-      }
-    });
+  struct Case {
+    const char* name;
+    bool logFile;
+    bool old3GoneAtFirstLine;
+  };
+  const Case cases[] = {{"standard output", false, true}, {"log file", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFile("old1.log", 5);
+    MakeFile("old2.log", 4);
+    MakeFile("old3.log", 3);
+    MakeFile("new.log", 1);
+    settings_.AgeMin = 2;
+    MemoryLogger log(1);
+    log.TimeStampFormat.clear();
+    bool firstLine = true;
+    bool old3GoneAtFirstLine = false;
+    const auto write = [&](std::string_view text) {
+      if (firstLine) old3GoneAtFirstLine = !Exists("old3.log");
+      firstLine = false;
+      log.Output += text;
+    };
+    if (c.logFile) {
+      log.LogFile = N("run.log");
+      log.SetFileWriter([&](const NativeString&, std::string_view text) {
+        write(text);
+        return 0;
+      });
+    } else {
+      log.SetOutput(write);
+    }
+    // Windows: a file held open cannot be deleted (error 32). POSIX as root deletes anything it
+    // may write to, so there the file vanishes between its listing and its deletion (error 2).
+    auto held = std::make_unique<platform::testing::HeldFile>(dir_ + N("old2.log"));
+    const int error = platform::kWindowsPaths ? 32 : 2;
+    EXPECT_EQ(RunCleanup(settings_, log,
+                         [&] {
+                           if constexpr (!platform::kWindowsPaths) {
+                             platform::RemoveFile(dir_ + N("old2.log"));
+                           }
+                         }),
+              5);
+    const std::string d = Dir();
+    EXPECT_EQ(Lines(log.Output), (std::vector<std::string>{
+                                     "deleting (age=5.00): " + d + "old1.log",
+                                     "deleting (age=4.00): " + d + "old2.log - failed with error " +
+                                         std::to_string(error),
+                                     "deleting (age=3.00): " + d + "old3.log",
+                                 }));
+    EXPECT_EQ(old3GoneAtFirstLine, c.old3GoneAtFirstLine);
+    const std::vector<std::string> left = platform::kWindowsPaths
+                                              ? std::vector<std::string>{"old2.log", "new.log"}
+                                              : std::vector<std::string>{"new.log"};
+    EXPECT_EQ(Left({"old1.log", "old2.log", "old3.log", "new.log"}), left);
+    held.reset();
+    platform::testing::RemoveTree(dir_);
+    ASSERT_TRUE(platform::testing::MakeDirectory(dir_));
   }
-  const std::string d = Dir();
-  EXPECT_EQ(Run(5), (std::vector<std::string>{
-                        "deleting (age=5.00): " + d + "old1.log",
-                        "deleting (age=4.00): " + d + "old2.log - failed with error " +
-                            std::to_string(error),
-                        "deleting (age=3.00): " + d + "old3.log",
-                    }));
-  const std::vector<std::string> left = platform::kWindowsPaths
-                                            ? std::vector<std::string>{"old2.log", "new.log"}
-                                            : std::vector<std::string>{"new.log"};
-  EXPECT_EQ(Left({"old1.log", "old2.log", "old3.log", "new.log"}), left);
 }
 
 TEST_F(CleanupRunTest, LongPathIsScannedAndDeletedThroughThePrefix) {
