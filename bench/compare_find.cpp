@@ -8,12 +8,16 @@
 //   fake        a fake run (-f -v=0) on the large tree against one ten times smaller
 //   verbose     the default -v=1 with standard output sent to a file, against -v=0
 //   logfile     the same lines appended to a log file (opened and closed for every line)
-//   memory      peak resident memory per listed file of a fake run on the largest tree
+//   memory      peak resident memory per listed file of a fake run and of a deleting run on the
+//               largest tree
 // Ages are either under one day or over two and a half, so that "older than 1 day" (Kestrove
 // -a=1) and "-mtime +1" (find: two whole days) select the same files.
 //
+// Timings on tmpfs swing by 20% and more from run to run on a shared machine, so the deleting
+// comparison also reports the median of the per-round ratios, and the default takes 9 rounds.
+//
 // Usage: kestrove_compare_find PROGRAM [--files N] [--rounds R] [--memory-files M]
-//        (defaults: 200000 files, 5 rounds, 1000000 files for the memory figure)
+//        (defaults: 200000 files, 9 rounds, 1000000 files for the memory figure)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
   const std::string program = argv[1];
   size_t files = 200000;
   size_t memoryFiles = 1000000;
-  int rounds = 5;
+  int rounds = 9;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--files") files = std::strtoul(argv[i + 1], nullptr, 10);
@@ -199,6 +203,13 @@ int main(int argc, char** argv) {
   std::printf("files %zu, rounds %d, medians; trees under %s\n", files, rounds, base.c_str());
   std::printf("delete -v=0      kestrove %.3f s   find %.3f s   ratio %.3f  (goal <= 1.00)\n",
               kDelete, fDelete, kDelete / fDelete);
+  std::vector<double> roundRatios;
+  for (size_t i = 0; i < kestroveDelete.size(); ++i) {
+    roundRatios.push_back(kestroveDelete[i] / findDelete[i]);
+  }
+  std::printf("  per round        median ratio %.3f, lowest %.3f, highest %.3f\n",
+              Median(roundRatios), *std::min_element(roundRatios.begin(), roundRatios.end()),
+              *std::max_element(roundRatios.begin(), roundRatios.end()));
   std::printf("  cpu (user+sys)  kestrove %.3f s   find %.3f s   ratio %.3f\n", Median(kestroveCpu),
               Median(findCpu), Median(kestroveCpu) / Median(findCpu));
   std::printf("fake -f -v=0     %zu files %.3f s   %zu files %.3f s   ratio %.2f  (goal <= 11)\n",
@@ -223,6 +234,10 @@ int main(int argc, char** argv) {
         "memory           %zu files: peak RSS %ld KiB, %.1f bytes per listed file "
         "(%.1f above an empty run's %ld KiB)  (goal <= 150)\n",
         memoryFiles, full.MaxRssKiB, perFile, aboveEmpty, empty.MaxRssKiB);
+    // A deleting run also holds, while it removes, a record for each file that goes.
+    const Run deleting = Spawn(kestrove(dir, {"-v=0"}), out);
+    std::printf("  deleting run    peak RSS %ld KiB, %.1f bytes per listed file\n",
+                deleting.MaxRssKiB, static_cast<double>(deleting.MaxRssKiB) * 1024.0 / memoryFiles);
   }
   testing::RemoveTree(base);
   return 0;

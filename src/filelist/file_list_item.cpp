@@ -11,6 +11,18 @@ const platform::NativeString& EmptyNative() {
   return empty;
 }
 
+// The directory's path and the name; on Windows a path of 260 or more units gets the long-path
+// form.
+platform::NativeString JoinPath(const TScannedDirectory* directory,
+                                platform::NativeStringView name) {
+  platform::NativeString path = directory ? directory->Path : platform::NativeString();
+  path += name;
+  if constexpr (platform::kWindowsPaths) {
+    return LongPathForm<platform::NativeChar>(path);
+  }
+  return path;
+}
+
 }  // namespace
 
 TFileListItem::TFileListItem(const TScannedDirectory* directory, const platform::DirEntry& entry) {
@@ -52,23 +64,19 @@ double TFileListItem::Age(TFileTimeKind kind) const {
 }
 
 platform::NativeString TFileListItem::FullPath() const {
-  platform::NativeString path = Directory() + FileName_;
-  if constexpr (platform::kWindowsPaths) {
-    return LongPathForm<platform::NativeChar>(path);
-  }
-  return path;
+  return JoinPath(Directory_, FileName_);
 }
 
 bool TFileListItem::DeleteOnDisk(bool fake) const {
-  return ReportDeletion(fake, fake ? 0 : RemoveFromDisk());
+  return ReportDeletion(fake, fake ? 0 : FileRef().RemoveFromDisk());
 }
 
-int TFileListItem::RemoveFromDisk() const {
-  if (!Directory_ || !Directory_->Handle) return platform::RemoveFile(FullPath());
+int TFileRef::RemoveFromDisk() const {
+  if (!Directory || !Directory->Handle) return platform::RemoveFile(JoinPath(Directory, Name));
   // Windows removes by the full path; POSIX by the name within the open directory, so there the
   // path is not built.
-  return Directory_->Handle->Remove(
-      FileName_, platform::kWindowsPaths ? FullPath() : platform::NativeString());
+  return Directory->Handle->Remove(
+      Name, platform::kWindowsPaths ? JoinPath(Directory, Name) : platform::NativeString());
 }
 
 bool TFileListItem::ReportDeletion(bool fake, int error) const {

@@ -22,6 +22,19 @@ struct TScannedDirectory {
   std::unique_ptr<platform::DirectoryScan> Handle;
 };
 
+// One file to remove, as an item names it: the item's scanned directory and its name. Removing
+// through it reads these and the name's characters, never the item, so a batch of removals in an
+// order other than the list's touches only the names, which lie in memory in the order the scans
+// found them. Valid while the item lives unchanged.
+struct TFileRef {
+  const TScannedDirectory* Directory = nullptr;
+  // The item's name, terminated.
+  const platform::NativeChar* Name = nullptr;
+
+  // Deletes the file without a word. Returns 0, or the system's error code.
+  int RemoveFromDisk() const;
+};
+
 // What an item takes from the list that owns it: the instant ages are measured from, and the
 // logger its deletions are reported to.
 class TFileItemOwner {
@@ -78,10 +91,10 @@ class TFileListItem {
   bool DeleteOnDisk(bool fake) const;
 
   // The two halves of DeleteOnDisk, for a caller that removes a batch of files before reporting
-  // them. RemoveFromDisk deletes the file without a word and returns 0, or the system's error
-  // code. ReportDeletion writes the line DeleteOnDisk would have written for a removal that ended
-  // with `error` (ignored in fake mode) and returns what DeleteOnDisk would have returned.
-  int RemoveFromDisk() const;
+  // them. The file is removed through FileRef (see TFileRef::RemoveFromDisk). ReportDeletion
+  // writes the line DeleteOnDisk would have written for a removal that ended with `error`
+  // (ignored in fake mode) and returns what DeleteOnDisk would have returned.
+  TFileRef FileRef() const { return {Directory_, FileName_.c_str()}; }
   bool ReportDeletion(bool fake, int error) const;
 
  private:

@@ -184,10 +184,11 @@ class DirectoryScan {
   // the enumeration fails; both end it.
   virtual bool Next(DirEntry* entry) = 0;
 
-  // Deletes the file `name` of this directory, whose full path is `fullPath` (Windows deletes by
-  // the full path, POSIX by the name relative to the open directory and ignores `fullPath`; a
-  // symbolic link is removed itself, never its target). Returns 0 or the OS error number.
-  virtual int Remove(const NativeString& name, const NativeString& fullPath) const = 0;
+  // Deletes the file `name` (terminated) of this directory, whose full path is `fullPath` (Windows
+  // deletes by the full path, POSIX by the name relative to the open directory and ignores
+  // `fullPath`; a symbolic link is removed itself, never its target). Returns 0 or the OS error
+  // number.
+  virtual int Remove(const NativeChar* name, const NativeString& fullPath) const = 0;
 };
 
 // Folds the case of a native name for wildcard matching: upper case on Windows, unchanged on

@@ -11,32 +11,30 @@
 namespace kestrove {
 namespace {
 
-// Removes the first `reached` items of `list` that `goes` marks, without reporting them, in the
-// order the scans found them. Returns the failed removals as (index, error) pairs by index.
+// Removes the files of the first `reached` items of `list` that `goes` marks, without reporting
+// them, in the order the scans found them. The removals go through TFileRefs taken in list order,
+// so they do not touch the items again (in this order each would be a cache miss). Returns the
+// failed removals as (index, error) pairs, by index.
 std::vector<std::pair<int, int>> RemoveInScanOrder(const TFileList& list,
                                                    const std::vector<bool>& goes, int reached) {
   struct Removal {
     std::uint32_t scanOrder;
     int index;
-    const TFileListItem* item;
+    TFileRef file;
   };
   std::vector<Removal> removals;
   for (int i = 0; i < reached; ++i) {
     if (!goes[static_cast<size_t>(i)]) continue;
     const TFileListItem* item = list.GetItem(i);
-    removals.push_back({item->ScanOrder, i, item});
+    removals.push_back({item->ScanOrder, i, item->FileRef()});
   }
   std::sort(removals.begin(), removals.end(), [](const Removal& a, const Removal& b) {
     return a.scanOrder != b.scanOrder ? a.scanOrder < b.scanOrder : a.index < b.index;
   });
   std::vector<std::pair<int, int>> failures;
-  for (size_t k = 0; k < removals.size(); ++k) {
-    // The items lie in age order, so in this order each is a cache miss: fetch the next one
-    // while this one is removed.
-    if (k + 1 < removals.size()) __builtin_prefetch(removals[k + 1].item);
-    if (const int error = removals[k].item->RemoveFromDisk()) {
-      failures.emplace_back(removals[k].index, error);
-    }
+  for (const Removal& removal : removals) {
+    if (const int error = removal.file.RemoveFromDisk())
+      failures.emplace_back(removal.index, error);
   }
   std::sort(failures.begin(), failures.end());
   return failures;
