@@ -23,6 +23,7 @@ std::vector<std::pair<int, int>> RemoveInScanOrder(const TFileList& list,
     TFileRef file;
   };
   std::vector<Removal> removals;
+  removals.reserve(static_cast<size_t>(std::count(goes.begin(), goes.begin() + reached, true)));
   for (int i = 0; i < reached; ++i) {
     if (!goes[static_cast<size_t>(i)]) continue;
     const TFileListItem* item = list.GetItem(i);
