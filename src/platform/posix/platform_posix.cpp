@@ -100,77 +100,36 @@ std::string TranslatePicture(const char* picture, const char* ampmPicture) {
     if (!*p) break;
     const char* piece = nullptr;
     switch (*p) {
-      case 'd':
-        piece = "dd";
-        break;
-      case 'e':
-        piece = "d";
-        break;
-      case 'm':
-        piece = "mm";
-        break;
-      case 'y':
-        piece = "yy";
-        break;
-      case 'Y':
-        piece = "yyyy";
-        break;
+      case 'd': piece = "dd"; break;
+      case 'e': piece = "d"; break;
+      case 'm': piece = "mm"; break;
+      case 'y': piece = "yy"; break;
+      case 'Y': piece = "yyyy"; break;
       case 'b':
-      case 'h':
-        piece = "mmm";
-        break;
-      case 'B':
-        piece = "mmmm";
-        break;
-      case 'a':
-        piece = "ddd";
-        break;
-      case 'A':
-        piece = "dddd";
-        break;
+      case 'h': piece = "mmm"; break;
+      case 'B': piece = "mmmm"; break;
+      case 'a': piece = "ddd"; break;
+      case 'A': piece = "dddd"; break;
       case 'H':
-      case 'k':
-        piece = "hh";
-        break;
+      case 'k': piece = "hh"; break;
       case 'I':
-      case 'l':
-        piece = "hh";
-        break;
-      case 'M':
-        piece = "nn";
-        break;
-      case 'S':
-        piece = "ss";
-        break;
+      case 'l': piece = "hh"; break;
+      case 'M': piece = "nn"; break;
+      case 'S': piece = "ss"; break;
       case 'p':
-      case 'P':
-        piece = "ampm";
-        break;
-      case 'T':
-        piece = "hh:nn:ss";
-        break;
-      case 'R':
-        piece = "hh:nn";
-        break;
-      case 'D':
-        piece = "mm/dd/yy";
-        break;
-      case 'F':
-        piece = "yyyy-mm-dd";
-        break;
+      case 'P': piece = "ampm"; break;
+      case 'T': piece = "hh:nn:ss"; break;
+      case 'R': piece = "hh:nn"; break;
+      case 'D': piece = "mm/dd/yy"; break;
+      case 'F': piece = "yyyy-mm-dd"; break;
       case 'r':
         flushLiteral();
         if (ampmPicture && *ampmPicture) out += TranslatePicture(ampmPicture, nullptr);
         continue;
       case 'n':
-      case 't':
-        literal += ' ';
-        continue;
-      case '%':
-        literal += '%';
-        continue;
-      default:
-        continue;
+      case 't': literal += ' '; continue;
+      case '%': literal += '%'; continue;
+      default: continue;
     }
     flushLiteral();
     out += piece;
@@ -212,17 +171,18 @@ FormatSettings ReadFormatSettings() {
   if (loc == static_cast<locale_t>(0)) return s;
 
   const std::string date = TranslatePicture(nl_langinfo_l(D_FMT, loc), nullptr);
-  const std::string time =
-      TranslatePicture(nl_langinfo_l(T_FMT, loc), nl_langinfo_l(T_FMT_AMPM, loc));
+  const std::string time = TranslatePicture(nl_langinfo_l(T_FMT, loc), nl_langinfo_l(T_FMT_AMPM, loc));
   if (!date.empty()) {
     s.DateSeparator = FirstSeparator(date, "/");
-    s.ShortDateFormat =
-        s.DateSeparator.size() == 1 ? UseSeparatorLetter(date, s.DateSeparator[0], '/') : date;
+    s.ShortDateFormat = s.DateSeparator.size() == 1
+                            ? UseSeparatorLetter(date, s.DateSeparator[0], '/')
+                            : date;
   }
   if (!time.empty()) {
     s.TimeSeparator = FirstSeparator(time, ":");
-    s.LongTimeFormat =
-        s.TimeSeparator.size() == 1 ? UseSeparatorLetter(time, s.TimeSeparator[0], ':') : time;
+    s.LongTimeFormat = s.TimeSeparator.size() == 1
+                           ? UseSeparatorLetter(time, s.TimeSeparator[0], ':')
+                           : time;
     // The short time is the long time without its seconds.
     std::string shortTime = s.LongTimeFormat;
     const auto sec = shortTime.find(":ss");
@@ -321,8 +281,9 @@ DateTimeParts LocalNow() {
 
 DateTimeParts FileTimeToLocal(FileTime time) {
   const std::int64_t offsetTicks = static_cast<std::int64_t>(CurrentUtcOffset()) * kTicksPerSecond;
-  std::int64_t local = static_cast<std::int64_t>(
-      time > static_cast<FileTime>(INT64_MAX) ? static_cast<FileTime>(INT64_MAX) : time);
+  std::int64_t local = static_cast<std::int64_t>(time > static_cast<FileTime>(INT64_MAX)
+                                                     ? static_cast<FileTime>(INT64_MAX)
+                                                     : time);
   if (offsetTicks > 0 && local > INT64_MAX - offsetTicks) {
     local = INT64_MAX;
   } else {
@@ -366,12 +327,8 @@ std::string ProgramPath(const char* argv0) {
   return result + argv0;
 }
 
-NativeString ToNative(std::string_view text) {
-  return NativeString(text);
-}
-std::string FromNative(NativeStringView text) {
-  return std::string(text);
-}
+NativeString ToNative(std::string_view text) { return NativeString(text); }
+std::string FromNative(NativeStringView text) { return std::string(text); }
 
 void WriteStdout(std::string_view text) {
   StdoutState& state = Stdout();
@@ -379,13 +336,9 @@ void WriteStdout(std::string_view text) {
   if (state.console) std::fflush(stdout);
 }
 
-void FlushStdout() {
-  std::fflush(stdout);
-}
+void FlushStdout() { std::fflush(stdout); }
 
-bool StdoutIsConsole() {
-  return Stdout().console;
-}
+bool StdoutIsConsole() { return Stdout().console; }
 
 void EndProcess(int code) {
   std::fflush(stdout);
@@ -409,9 +362,7 @@ int AppendToFile(const NativeString& name, std::string_view data) {
   return result;
 }
 
-int RemoveFile(const NativeString& path) {
-  return unlink(path.c_str()) == 0 ? 0 : errno;
-}
+int RemoveFile(const NativeString& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -474,8 +425,6 @@ std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, cons
   return std::make_unique<PosixDirectoryScan>(d, std::move(filter));
 }
 
-NativeString FoldNameCase(NativeStringView name) {
-  return NativeString(name);
-}
+NativeString FoldNameCase(NativeStringView name) { return NativeString(name); }
 
 }  // namespace kestrove::platform
