@@ -6,16 +6,17 @@
 namespace kestrove {
 namespace {
 
-const platform::NativeString& EmptyNative() {
+// The directory's path: with a trailing separator, or empty.
+const platform::NativeString& PathOf(const TScannedDirectory* directory) {
   static const platform::NativeString empty;
-  return empty;
+  return directory ? directory->Path : empty;
 }
 
 // The directory's path and the name; on Windows a path of 260 or more units gets the long-path
 // form.
 platform::NativeString JoinPath(const TScannedDirectory* directory,
                                 platform::NativeStringView name) {
-  platform::NativeString path = directory ? directory->Path : platform::NativeString();
+  platform::NativeString path = PathOf(directory);
   path += name;
   if constexpr (platform::kWindowsPaths) {
     return LongPathForm<platform::NativeChar>(path);
@@ -46,7 +47,7 @@ void TFileListItem::Clear() {
 }
 
 const platform::NativeString& TFileListItem::Directory() const {
-  return Directory_ ? Directory_->Path : EmptyNative();
+  return PathOf(Directory_);
 }
 
 double TFileListItem::LocalTime(TFileTimeKind kind) const {
