@@ -46,18 +46,6 @@ platform::NameFilter PatternFilter(const NativeString& pattern) {
   }
 }
 
-// Orders items as CompareFileListItems does. The file times settle almost every comparison, so
-// they are compared here, inline, before any name is.
-struct ItemLess {
-  TFileTimeKind kind;
-  bool operator()(const TFileListItem& a, const TFileListItem& b) const {
-    const platform::FileTime timeA = a.TimeStamp(kind);
-    const platform::FileTime timeB = b.TimeStamp(kind);
-    if (timeA != timeB) return timeA < timeB;
-    return CompareFileListItems(a, b, kind) < 0;
-  }
-};
-
 }  // namespace
 
 bool SameFileName(NativeStringView name1, NativeStringView name2) {
@@ -138,7 +126,9 @@ void TFileList::ScanDirectory(const NativeString& directory, const NativeString&
   scanned->Path = AddTrailingBackslash<NativeChar>(directory);
   logger.LogFmtLn(3, "scanning directory \"%s\" with pattern \"%s\":", scanned->Path, pattern);
 
-  const ItemLess less{SortKind};
+  const auto less = [this](const TFileListItem& a, const TFileListItem& b) {
+    return CompareFileListItems(a, b, SortKind) < 0;
+  };
   Storage found;
   int total = 0;
   if (!HasPathSeparator(pattern)) {
@@ -194,9 +184,11 @@ void TFileList::ScanDirectory(const NativeString& directory, const NativeString&
 }
 
 void TFileList::MergeScan(Storage found, std::unique_ptr<TScannedDirectory> directory) {
-  const ItemLess less{SortKind};
-  const auto equal = [&less](const TFileListItem& a, const TFileListItem& b) {
-    return !less(a, b) && !less(b, a);
+  const auto less = [this](const TFileListItem& a, const TFileListItem& b) {
+    return CompareFileListItems(a, b, SortKind) < 0;
+  };
+  const auto equal = [this](const TFileListItem& a, const TFileListItem& b) {
+    return CompareFileListItems(a, b, SortKind) == 0;
   };
   std::sort(found.begin(), found.end(), less);
   // Names are unique within a directory; the rule holds whatever the enumeration returns.

@@ -97,25 +97,4 @@ bool TFileListItem::ReportDeletion(bool fake, int error) const {
   return true;
 }
 
-int CompareFileTimes(platform::FileTime a, platform::FileTime b) {
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-int CompareFileListItems(const TFileListItem& item1, const TFileListItem& item2,
-                         TFileTimeKind kind) {
-  const int byTime = CompareFileTimes(item1.TimeStamp(kind), item2.TimeStamp(kind));
-  if (byTime != 0) return byTime;
-  // Ordinal: code units as unsigned numbers; a prefix sorts first.
-  const platform::NativeString& a = item1.FileName();
-  const platform::NativeString& b = item2.FileName();
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    using Unsigned = std::make_unsigned_t<platform::NativeChar>;
-    const auto x = static_cast<Unsigned>(a[i]);
-    const auto y = static_cast<Unsigned>(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 }  // namespace kestrove

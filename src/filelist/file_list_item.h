@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/platform.h"
 #include "support/logger.h"
@@ -104,11 +105,28 @@ class TFileListItem {
 };
 
 // Returns -1, 0 or +1 as `a` is earlier than, equal to or later than `b`.
-int CompareFileTimes(platform::FileTime a, platform::FileTime b);
+inline int CompareFileTimes(platform::FileTime a, platform::FileTime b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // Orders items by the file time of `kind` (raw UTC values), then by name, code unit by code unit
 // (case-sensitive: "B.log" before "a.log"). Returns -1, 0 or +1; the directory takes no part.
-int CompareFileListItems(const TFileListItem& item1, const TFileListItem& item2,
-                         TFileTimeKind kind);
+// Inline: sorting calls it for every comparison, and the times settle almost all of them.
+inline int CompareFileListItems(const TFileListItem& item1, const TFileListItem& item2,
+                                TFileTimeKind kind) {
+  const int byTime = CompareFileTimes(item1.TimeStamp(kind), item2.TimeStamp(kind));
+  if (byTime != 0) return byTime;
+  // Ordinal: code units as unsigned numbers; a prefix sorts first.
+  const platform::NativeString& a = item1.FileName();
+  const platform::NativeString& b = item2.FileName();
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    using Unsigned = std::make_unsigned_t<platform::NativeChar>;
+    const auto x = static_cast<Unsigned>(a[i]);
+    const auto y = static_cast<Unsigned>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
 
 }  // namespace kestrove
