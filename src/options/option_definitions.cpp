@@ -138,8 +138,7 @@ std::string TOptionBasic::HelpLine() const {
       line +=
           EmptyAllowed ? "[" + separator + "[" + type + "]]" : "[" + separator + "<" + type + ">]";
       break;
-    case vmNone:
-      break;
+    case vmNone: break;
   }
   line += platform::kLineEnd;
   line += HelpText;

@@ -28,14 +28,10 @@ void TOptionOrigin::Clear() {
 
 std::string TOptionOrigin::GetText() const {
   switch (Kind) {
-    case okNone:
-      return "(NULL)";
-    case okCommandLine:
-      return "(Commandline)";
-    case okFile:
-      return FileName;
-    case okDefault:
-      return std::string();
+    case okNone: return "(NULL)";
+    case okCommandLine: return "(Commandline)";
+    case okFile: return FileName;
+    case okDefault: return std::string();
   }
   return std::string();
 }

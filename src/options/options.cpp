@@ -163,17 +163,13 @@ std::string TOptions::FormatError(TOptionBasic* option, TOptionErrorReason reaso
                                   std::string_view text) const {
   const std::string quoted = "\"" + std::string(text) + "\"";
   switch (reason) {
-    case erNoSuchOption:
-      return "unknown option " + quoted;
+    case erNoSuchOption: return "unknown option " + quoted;
     case erInvalidValue:
       return "invalid value " + quoted + " for option " +
              (option ? option->DisplayName(true) : std::string());
-    case erValueRequired:
-      return "option " + quoted + " requires a value";
-    case erNoValueAllowed:
-      return "option " + quoted + " allows no value";
-    case erFileObjectMissing:
-      return "file object " + quoted + " does not exist";
+    case erValueRequired: return "option " + quoted + " requires a value";
+    case erNoValueAllowed: return "option " + quoted + " allows no value";
+    case erFileObjectMissing: return "file object " + quoted + " does not exist";
   }
   return "(no error message given) error reason=" + std::string(text) +
          ", option=" + (option ? option->DisplayName(false) : std::string());

@@ -19,7 +19,9 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 // Nesting depth of locale formats inside formats ("c" holds the short date, and so on).
 constexpr int kMaxDepth = 3;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word) {
   if (text.size() - at < word.size()) return false;
@@ -93,9 +95,7 @@ void Append(std::string* out, std::string_view format, const DateTimeParts& t,
           *out += Pick(count == 3 ? s.ShortMonthNames : s.LongMonthNames, 12, t.Month - 1);
         }
         break;
-      case 'N':
-        AppendNumber(out, t.Minute, count >= 2 ? 2 : 1);
-        break;
+      case 'N': AppendNumber(out, t.Minute, count >= 2 ? 2 : 1); break;
       case 'D':
         if (count <= 2) {
           AppendNumber(out, t.Day, static_cast<int>(count));
@@ -118,12 +118,8 @@ void Append(std::string* out, std::string_view format, const DateTimeParts& t,
         AppendNumber(out, hour, count >= 2 ? 2 : 1);
         break;
       }
-      case 'S':
-        AppendNumber(out, t.Second, count >= 2 ? 2 : 1);
-        break;
-      case 'Z':
-        AppendNumber(out, t.Millisecond, count >= 3 ? 3 : 1);
-        break;
+      case 'S': AppendNumber(out, t.Second, count >= 2 ? 2 : 1); break;
+      case 'Z': AppendNumber(out, t.Millisecond, count >= 3 ? 3 : 1); break;
       case 'T':
         Append(out, count == 1 ? s.ShortTimeFormat : s.LongTimeFormat, t, s, depth + 1);
         break;
@@ -149,12 +145,8 @@ void Append(std::string* out, std::string_view format, const DateTimeParts& t,
           count = 1;
         }
         break;
-      case '/':
-        *out += s.DateSeparator;
-        break;
-      case ':':
-        *out += s.TimeSeparator;
-        break;
+      case '/': *out += s.DateSeparator; break;
+      case ':': *out += s.TimeSeparator; break;
       case '"':
       case '\'': {
         const size_t end = format.find(c, i + 1);

@@ -35,9 +35,13 @@ void TLogger::SetClock(std::function<platform::DateTimeParts()> clock) {
   stampText_.clear();
 }
 
-void TLogger::SetOutput(std::function<void(std::string_view)> output) { output_ = std::move(output); }
+void TLogger::SetOutput(std::function<void(std::string_view)> output) {
+  output_ = std::move(output);
+}
 
-void TLogger::SetExitHandler(std::function<void(int)> handler) { exit_ = std::move(handler); }
+void TLogger::SetExitHandler(std::function<void(int)> handler) {
+  exit_ = std::move(handler);
+}
 
 void TLogger::SetFileWriter(
     std::function<int(const platform::NativeString&, std::string_view)> writer) {

@@ -7,7 +7,8 @@ namespace kestrove {
 
 void AppendFixed2(std::string* out, double number, char decimalSeparator) {
   char buffer[400];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, 2);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, 2);
   if (ec != std::errc()) {
     *out += std::isnan(number) ? "NAN" : (number < 0 ? "-INF" : "INF");
     return;
@@ -20,9 +21,7 @@ void AppendFixed2(std::string* out, double number, char decimalSeparator) {
 
 void FormatArg::AppendTo(std::string* out, char conversion, char decimalSeparator) const {
   switch (kind_) {
-    case Kind::kText:
-      out->append(text_);
-      return;
+    case Kind::kText: out->append(text_); return;
     case Kind::kInteger:
       if (conversion == 'f') {
         AppendFixed2(out, static_cast<double>(integer_), decimalSeparator);

@@ -63,7 +63,8 @@ void AppendFormatted(std::string* out, std::string_view tmpl, char decimalSepara
 template <class... Args>
 void AppendMessage(std::string* out, std::string_view tmpl, char decimalSeparator,
                    const Args&... args) {
-  AppendFormatted(out, tmpl, decimalSeparator, {&static_cast<const FormatArg&>(FormatArg(args))...});
+  AppendFormatted(out, tmpl, decimalSeparator,
+                  {&static_cast<const FormatArg&>(FormatArg(args))...});
 }
 
 // Returns the template filled with the arguments.

@@ -3,7 +3,9 @@
 namespace kestrove {
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool IsSeparator(char c, PathStyle style) {
   return style == PathStyle::kWindows ? (c == '\\' || c == ':') : c == '/';
@@ -58,6 +60,8 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension, Pat
   return result;
 }
 
-bool DirExists(const std::string& path, int* error) { return platform::DirExists(path, error); }
+bool DirExists(const std::string& path, int* error) {
+  return platform::DirExists(path, error);
+}
 
 }  // namespace kestrove

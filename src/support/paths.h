@@ -71,7 +71,8 @@ std::basic_string<Char> LongPathForm(std::basic_string_view<Char> path) {
   constexpr size_t kMaxPath = 260;
   auto is = [&](size_t i, char c) { return i < path.size() && path[i] == static_cast<Char>(c); };
   auto letter = [&](size_t i) {
-    return i < path.size() && ((path[i] >= 'A' && path[i] <= 'Z') || (path[i] >= 'a' && path[i] <= 'z'));
+    return i < path.size() &&
+           ((path[i] >= 'A' && path[i] <= 'Z') || (path[i] >= 'a' && path[i] <= 'z'));
   };
   std::basic_string<Char> result(path);
   if (path.size() < kMaxPath) return result;

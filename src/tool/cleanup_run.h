@@ -35,9 +35,9 @@ struct TCleanupSettings {
 // Runs the cleanup with `settings`, reporting through `logger`. Returns 0, or 5 when at least one
 // deletion failed; a failed deletion is logged at level 0 and the run goes on. The lines come
 // oldest first. Without a log file the files are all removed, in the order the scans found them,
-// before the lines are written; with one, each file is removed just before its line. Requires at least
-// one pattern. `afterScan`, a seam for tests (the program passes none), is called once after all
-// scans and before the first deletion, so that a test can change the disk in between.
+// before the lines are written; with one, each file is removed just before its line. Requires at
+// least one pattern. `afterScan`, a seam for tests (the program passes none), is called once after
+// all scans and before the first deletion, so that a test can change the disk in between.
 int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
                const std::function<void()>& afterScan = {});
 

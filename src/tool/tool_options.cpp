@@ -15,9 +15,7 @@ constexpr std::int32_t kMaxCount = 2147483647;
 // Help and version act where they stand: they are written and end the process at once.
 void ToolOptionFound(TOptionsKestrove& options, TToolContext& context, TOptionBasic& option) {
   switch (option.ID) {
-    case idHelp:
-      WriteHelp(options, context.ProgramPath, context.Out);
-      context.Logger.Exit(0);
+    case idHelp: WriteHelp(options, context.ProgramPath, context.Out); context.Logger.Exit(0);
     case idVersion: {
       WriteVersion(context.Out);
       const std::string end(platform::kLineEnd);
@@ -25,8 +23,7 @@ void ToolOptionFound(TOptionsKestrove& options, TToolContext& context, TOptionBa
       context.Out("There is NO WARRANTY, to the extent permitted by law." + end);
       context.Logger.Exit(0);
     }
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -52,9 +49,7 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
       ParseConfFile(options, name);
       break;
     }
-    case idLogFile:
-      logger.LogFile = platform::ToNative(option.ValueText());
-      break;
+    case idLogFile: logger.LogFile = platform::ToNative(option.ValueText()); break;
     case idPattern: {
       const std::string pattern = option.ValueText();
       if (FindChar('\\', pattern)) {
@@ -75,11 +70,8 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
             kOptionErrorExitCode);
       }
       break;
-    case idTimeStampFormat:
-      logger.TimeStampFormat = option.CurrentValue().GetText();
-      break;
-    default:
-      break;
+    case idTimeStampFormat: logger.TimeStampFormat = option.CurrentValue().GetText(); break;
+    default: break;
   }
 }
 

@@ -10,8 +10,8 @@ namespace {
 using testing::CSettings;
 using testing::GermanSettings;
 
-const DateTimeParts kAfternoon{2024, 3, 5, 14, 7, 9, 45, 2};   // a Tuesday
-const DateTimeParts kMorning{2026, 12, 16, 8, 5, 3, 7, 3};      // a Wednesday
+const DateTimeParts kAfternoon{2024, 3, 5, 14, 7, 9, 45, 2};  // a Tuesday
+const DateTimeParts kMorning{2026, 12, 16, 8, 5, 3, 7, 3};    // a Wednesday
 const DateTimeParts kMidnight{2024, 1, 1, 0, 0, 0, 0, 1};
 
 struct FormatCase {
@@ -65,8 +65,9 @@ TEST(EncodeDateTime, DayCountsFrom1899) {
   EXPECT_DOUBLE_EQ(EncodeDateTime({1900, 1, 1, 0, 0, 0, 0, 1}), 2.0);
   // The file-list example: 2024-01-01 12:00 is 45292.50.
   EXPECT_DOUBLE_EQ(EncodeDateTime({2024, 1, 1, 12, 0, 0, 0, 1}), 45292.5);
-  EXPECT_NEAR(EncodeDateTime({2024, 3, 1, 6, 0, 0, 0, 5}) - EncodeDateTime({2024, 2, 28, 0, 0, 0, 0, 3}),
-              2.25, 1e-9);  // leap day counted
+  EXPECT_NEAR(
+      EncodeDateTime({2024, 3, 1, 6, 0, 0, 0, 5}) - EncodeDateTime({2024, 2, 28, 0, 0, 0, 0, 3}),
+      2.25, 1e-9);  // leap day counted
 }
 
 TEST(FormatDateTime, LocaleFormatsThatNameThemselvesStop) {

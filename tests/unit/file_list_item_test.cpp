@@ -37,9 +37,9 @@ class FileListItemTest : public testing::ScratchDir {
   std::unique_ptr<TFileListItem> Find(const NativeString& name, const NativeString& dir) {
     auto scanned = std::make_unique<TScannedDirectory>();
     scanned->Path = dir;
-    scanned->Handle = platform::DirectoryScan::Open(
-        LongPathForm<platform::NativeChar>(dir), N("*"),
-        [&](platform::NativeStringView n) { return n == name; });
+    scanned->Handle =
+        platform::DirectoryScan::Open(LongPathForm<platform::NativeChar>(dir), N("*"),
+                                      [&](platform::NativeStringView n) { return n == name; });
     if (!scanned->Handle) return nullptr;
     platform::DirEntry entry;
     if (!scanned->Handle->Next(&entry)) return nullptr;
@@ -61,7 +61,8 @@ TEST_F(FileListItemTest, FakeModeReportsAndKeepsTheFile) {
   EXPECT_TRUE(item->DeleteOnDisk(true));
   EXPECT_TRUE(Exists("a.log"));
   EXPECT_EQ(Lines(owner_.log.Output),
-            std::vector<std::string>{"faked deleting (age=10.00): " + platform::FromNative(dir_) + "a.log"});
+            std::vector<std::string>{"faked deleting (age=10.00): " + platform::FromNative(dir_) +
+                                     "a.log"});
 }
 
 TEST_F(FileListItemTest, RealModeDeletesAndReports) {
@@ -71,8 +72,9 @@ TEST_F(FileListItemTest, RealModeDeletesAndReports) {
   EXPECT_NEAR(item->Age(ftLastWrite), 2.5, 0.01);
   EXPECT_TRUE(item->DeleteOnDisk(false));
   EXPECT_FALSE(Exists("a.log"));
-  EXPECT_EQ(Lines(owner_.log.Output),
-            std::vector<std::string>{"deleting (age=2.50): " + platform::FromNative(dir_) + "a.log"});
+  EXPECT_EQ(
+      Lines(owner_.log.Output),
+      std::vector<std::string>{"deleting (age=2.50): " + platform::FromNative(dir_) + "a.log"});
 }
 
 TEST_F(FileListItemTest, VanishedFileFailsWithError2) {
@@ -114,7 +116,8 @@ TEST_F(FileListItemTest, NameOutsideTheEightBitCodePageIsDeletedExactly) {
   // Windows: characters no ANSI code page of the tests holds; POSIX: bytes that are not UTF-8.
   NativeString name;
   if constexpr (platform::kWindowsPaths) {
-    for (int unit : {0x0436, 0x2603, int('.'), int('l'), int('o'), int('g')}) name += static_cast<platform::NativeChar>(unit);
+    for (int unit : {0x0436, 0x2603, int('.'), int('l'), int('o'), int('g')})
+      name += static_cast<platform::NativeChar>(unit);
   } else {
     name = N("\xff\xfe.log");
   }
@@ -136,7 +139,8 @@ TEST_F(FileListItemTest, LongPathsAreDeletedThroughTheirLongForm) {
   }
   const NativeString name = N(std::string(60, 'f') + ".log");
   ASSERT_GE((deep + name).size(), 260u);
-  ASSERT_TRUE(platform::testing::WriteTextFile(LongPathForm<platform::NativeChar>(deep + name), "x"));
+  ASSERT_TRUE(
+      platform::testing::WriteTextFile(LongPathForm<platform::NativeChar>(deep + name), "x"));
   auto item = Find(name, deep);
   ASSERT_TRUE(item);
   if constexpr (platform::kWindowsPaths) {

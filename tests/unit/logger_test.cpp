@@ -55,7 +55,8 @@ TEST(Logger, LevelFilter) {
   for (const Case& c : {Case{0, "0"}, Case{1, "01"}, Case{3, "0123"}, Case{255, "01234255"}}) {
     MemoryLogger log(c.verbose);
     log.TimeStampFormat.clear();
-    for (int level : {0, 1, 2, 3, 4, 255}) log.Log(static_cast<std::uint8_t>(level), std::to_string(level));
+    for (int level : {0, 1, 2, 3, 4, 255})
+      log.Log(static_cast<std::uint8_t>(level), std::to_string(level));
     EXPECT_EQ(log.Output, c.expected) << "verbose " << int(c.verbose);
   }
 }
@@ -70,8 +71,8 @@ TEST(Logger, TimeStampFormats) {
   log.Now = {2024, 1, 1, 0, 0, 0, 0, 1};
   log.TimeStampFormat = "c ";
   log.LogLn(1, "midnight");
-  EXPECT_EQ(Lines(log.Output), (std::vector<std::string>{
-                                   "bare", "2024-03-05 14:07:09.007 | custom", "01/01/24 midnight"}));
+  EXPECT_EQ(Lines(log.Output), (std::vector<std::string>{"bare", "2024-03-05 14:07:09.007 | custom",
+                                                         "01/01/24 midnight"}));
 }
 
 TEST(Logger, TimeStampFollowsTheClockWithinOneFormat) {
@@ -114,7 +115,8 @@ TEST_F(LogFile, AppendsToExistingAndCreatesMissing) {
   log.LogLn(1, "first");
   log.LogFmtLn(1, "second %d", 2);
   log.LogLn(2, "suppressed");
-  EXPECT_EQ(platform::testing::ReadTextFile(existing), "old" + kEnd + "first" + kEnd + "second 2" + kEnd);
+  EXPECT_EQ(platform::testing::ReadTextFile(existing),
+            "old" + kEnd + "first" + kEnd + "second 2" + kEnd);
 
   const platform::NativeString created = dir_ + N("new.log");
   log.LogFile = created;
@@ -128,9 +130,11 @@ TEST_F(LogFile, UnwritableFileReports103AndExitCode3) {
     const char* name;
     platform::NativeString path;
   };
-  const platform::NativeString missingDir = dir_ + N("missing") + platform::NativeString(1, platform::kPathSeparator) + N("x.log");
+  const platform::NativeString missingDir =
+      dir_ + N("missing") + platform::NativeString(1, platform::kPathSeparator) + N("x.log");
   ASSERT_TRUE(platform::testing::MakeDirectory(dir_ + N("adir")));
-  for (const Case& c : {Case{"missing directory", missingDir}, Case{"a directory", dir_ + N("adir")}}) {
+  for (const Case& c :
+       {Case{"missing directory", missingDir}, Case{"a directory", dir_ + N("adir")}}) {
     MemoryLogger log(1);
     log.TimeStampFormat.clear();
     log.LogFile = c.path;
@@ -142,21 +146,24 @@ TEST_F(LogFile, UnwritableFileReports103AndExitCode3) {
     } catch (const ExitCalled& e) {
       EXPECT_EQ(e.Code, 3) << c.name;
     }
-    EXPECT_EQ(log.Output, "Error 103: cannot write to file " + platform::FromNative(c.path) + kEnd) << c.name;
+    EXPECT_EQ(log.Output, "Error 103: cannot write to file " + platform::FromNative(c.path) + kEnd)
+        << c.name;
   }
 }
 
 TEST_F(LogFile, LongNameIsCutToFit255Characters) {
   MemoryLogger log(1);
   log.TimeStampFormat.clear();
-  log.LogFile = dir_ + N("missing") + platform::NativeString(1, platform::kPathSeparator) + N(std::string(300, 'a'));
+  log.LogFile = dir_ + N("missing") + platform::NativeString(1, platform::kPathSeparator) +
+                N(std::string(300, 'a'));
   EXPECT_THROW(log.LogLn(1, "x"), ExitCalled);
   EXPECT_EQ(log.Output.size(), 255 + kEnd.size());
   EXPECT_EQ(log.Output.rfind("Error 103: cannot write to file ", 0), 0u);
 }
 
 TEST_F(LogFile, RealProcessEndsWithExitCode3) {
-  const platform::NativeString path = dir_ + N("missing") + platform::NativeString(1, platform::kPathSeparator) + N("x.log");
+  const platform::NativeString path =
+      dir_ + N("missing") + platform::NativeString(1, platform::kPathSeparator) + N("x.log");
   EXPECT_EXIT(
       {
         TLogger log(1, "");

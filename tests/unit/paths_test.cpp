@@ -16,9 +16,9 @@ TEST(PathRoot, WindowsRules) {
     const char* root;
   };
   for (const Case& c : {Case{"C:\\dir\\file", "C:"}, Case{"c:\\x", "c:"}, Case{"1:\\x", ""},
-                        Case{"\\\\server\\share\\file", "\\\\server"}, Case{"\\\\server", "\\\\server"},
-                        Case{"\\\\", ""}, Case{"\\\\\\", "\\\\"}, Case{"\\dir", ""}, Case{"C:", "C:"},
-                        Case{"", ""}}) {
+                        Case{"\\\\server\\share\\file", "\\\\server"},
+                        Case{"\\\\server", "\\\\server"}, Case{"\\\\", ""}, Case{"\\\\\\", "\\\\"},
+                        Case{"\\dir", ""}, Case{"C:", "C:"}, Case{"", ""}}) {
     EXPECT_EQ(PathRoot(c.path, W), c.root) << c.path;
     std::string rest = c.path;
     RemovePathRoot(&rest, W);
@@ -33,11 +33,11 @@ TEST(IsRelativePath, BothStyles) {
     bool windows;
     bool posix;
   };
-  for (const Case& c : {Case{"C:\\dir\\file", false, true}, Case{"\\dir\\file", false, true},
-                        Case{"\\\\server\\share\\file", false, true}, Case{"C:file", true, true},
-                        Case{"dir\\file", true, true}, Case{"C:", true, true},
-                        Case{"\\\\server", true, true}, Case{"", true, true},
-                        Case{"/var/log", true, false}, Case{"var/log", true, true}}) {
+  for (const Case& c :
+       {Case{"C:\\dir\\file", false, true}, Case{"\\dir\\file", false, true},
+        Case{"\\\\server\\share\\file", false, true}, Case{"C:file", true, true},
+        Case{"dir\\file", true, true}, Case{"C:", true, true}, Case{"\\\\server", true, true},
+        Case{"", true, true}, Case{"/var/log", true, false}, Case{"var/log", true, true}}) {
     EXPECT_EQ(IsRelativePath(c.path, W), c.windows) << c.path;
     EXPECT_EQ(IsRelativePath(c.path, P), c.posix) << c.path;
   }

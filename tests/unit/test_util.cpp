@@ -2,7 +2,9 @@
 
 namespace kestrove::testing {
 
-platform::FormatSettings CSettings() { return platform::FormatSettings(); }
+platform::FormatSettings CSettings() {
+  return platform::FormatSettings();
+}
 
 platform::FormatSettings GermanSettings() {
   platform::FormatSettings s;
@@ -18,14 +20,14 @@ platform::FormatSettings GermanSettings() {
   s.TimePMString = "";
   const char* shortMonths[] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
                                "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-  const char* longMonths[] = {"Januar", "Februar", "März",     "April",   "Mai",      "Juni",
+  const char* longMonths[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
                               "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
   for (int i = 0; i < 12; ++i) {
     s.ShortMonthNames[i] = shortMonths[i];
     s.LongMonthNames[i] = longMonths[i];
   }
   const char* shortDays[] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-  const char* longDays[] = {"Sonntag",    "Montag", "Dienstag", "Mittwoch",
+  const char* longDays[] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                             "Donnerstag", "Freitag", "Samstag"};
   for (int i = 0; i < 7; ++i) {
     s.ShortDayNames[i] = shortDays[i];

@@ -16,7 +16,9 @@ namespace kestrove::testing {
 using platform::NativeString;
 
 // Native text from ASCII test literals.
-inline NativeString N(const std::string& text) { return NativeString(text.begin(), text.end()); }
+inline NativeString N(const std::string& text) {
+  return NativeString(text.begin(), text.end());
+}
 
 // The C locale's settings, as the tests' fixed locale.
 platform::FormatSettings CSettings();

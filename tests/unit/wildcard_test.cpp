@@ -14,14 +14,30 @@ TEST(WildcardMatch, Table) {
     bool matches;
   };
   const Case cases[] = {
-      {"a.log", "*.log", true},      {"a.log1", "*.log", false},   {"page.html", "*.htm", false},
-      {".log", "*.log", true},       {"a.log.bz2", "*.log", false}, {"a.log.bz2", "*.log.bz2", true},
-      {"a.log", "a*", true},         {"b.log", "a*", false},       {"abc", "a?c", true},
-      {"ac", "a?c", false},          {"abbc", "a?c", false},       {"noext", "*.*", true},
-      {".", "*.*", true},            {"..", "*", true},            {"", "*", true},
-      {"", "?", false},              {"[a].log", "[a].log", true}, {"a.log", "[a].log", false},
-      {"aaa", "*a*a*a*", true},      {"aa", "*a*a*a*", false},     {"mississippi", "m*iss*ppi", true},
-      {"A.LOG", "*.log", false},     {"x", "", false},             {"", "", true},
+      {"a.log", "*.log", true},
+      {"a.log1", "*.log", false},
+      {"page.html", "*.htm", false},
+      {".log", "*.log", true},
+      {"a.log.bz2", "*.log", false},
+      {"a.log.bz2", "*.log.bz2", true},
+      {"a.log", "a*", true},
+      {"b.log", "a*", false},
+      {"abc", "a?c", true},
+      {"ac", "a?c", false},
+      {"abbc", "a?c", false},
+      {"noext", "*.*", true},
+      {".", "*.*", true},
+      {"..", "*", true},
+      {"", "*", true},
+      {"", "?", false},
+      {"[a].log", "[a].log", true},
+      {"a.log", "[a].log", false},
+      {"aaa", "*a*a*a*", true},
+      {"aa", "*a*a*a*", false},
+      {"mississippi", "m*iss*ppi", true},
+      {"A.LOG", "*.log", false},
+      {"x", "", false},
+      {"", "", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WildcardMatch(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;

@@ -171,18 +171,17 @@ FormatSettings ReadFormatSettings() {
   if (loc == static_cast<locale_t>(0)) return s;
 
   const std::string date = TranslatePicture(nl_langinfo_l(D_FMT, loc), nullptr);
-  const std::string time = TranslatePicture(nl_langinfo_l(T_FMT, loc), nl_langinfo_l(T_FMT_AMPM, loc));
+  const std::string time =
+      TranslatePicture(nl_langinfo_l(T_FMT, loc), nl_langinfo_l(T_FMT_AMPM, loc));
   if (!date.empty()) {
     s.DateSeparator = FirstSeparator(date, "/");
-    s.ShortDateFormat = s.DateSeparator.size() == 1
-                            ? UseSeparatorLetter(date, s.DateSeparator[0], '/')
-                            : date;
+    s.ShortDateFormat =
+        s.DateSeparator.size() == 1 ? UseSeparatorLetter(date, s.DateSeparator[0], '/') : date;
   }
   if (!time.empty()) {
     s.TimeSeparator = FirstSeparator(time, ":");
-    s.LongTimeFormat = s.TimeSeparator.size() == 1
-                           ? UseSeparatorLetter(time, s.TimeSeparator[0], ':')
-                           : time;
+    s.LongTimeFormat =
+        s.TimeSeparator.size() == 1 ? UseSeparatorLetter(time, s.TimeSeparator[0], ':') : time;
     // The short time is the long time without its seconds.
     std::string shortTime = s.LongTimeFormat;
     const auto sec = shortTime.find(":ss");
@@ -281,9 +280,8 @@ DateTimeParts LocalNow() {
 
 DateTimeParts FileTimeToLocal(FileTime time) {
   const std::int64_t offsetTicks = static_cast<std::int64_t>(CurrentUtcOffset()) * kTicksPerSecond;
-  std::int64_t local = static_cast<std::int64_t>(time > static_cast<FileTime>(INT64_MAX)
-                                                     ? static_cast<FileTime>(INT64_MAX)
-                                                     : time);
+  std::int64_t local = static_cast<std::int64_t>(
+      time > static_cast<FileTime>(INT64_MAX) ? static_cast<FileTime>(INT64_MAX) : time);
   if (offsetTicks > 0 && local > INT64_MAX - offsetTicks) {
     local = INT64_MAX;
   } else {
@@ -327,8 +325,12 @@ std::string ProgramPath(const char* argv0) {
   return result + argv0;
 }
 
-NativeString ToNative(std::string_view text) { return NativeString(text); }
-std::string FromNative(NativeStringView text) { return std::string(text); }
+NativeString ToNative(std::string_view text) {
+  return NativeString(text);
+}
+std::string FromNative(NativeStringView text) {
+  return std::string(text);
+}
 
 void WriteStdout(std::string_view text) {
   StdoutState& state = Stdout();
@@ -336,9 +338,13 @@ void WriteStdout(std::string_view text) {
   if (state.console) std::fflush(stdout);
 }
 
-void FlushStdout() { std::fflush(stdout); }
+void FlushStdout() {
+  std::fflush(stdout);
+}
 
-bool StdoutIsConsole() { return Stdout().console; }
+bool StdoutIsConsole() {
+  return Stdout().console;
+}
 
 void EndProcess(int code) {
   std::fflush(stdout);
@@ -362,7 +368,9 @@ int AppendToFile(const NativeString& name, std::string_view data) {
   return result;
 }
 
-int RemoveFile(const NativeString& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
+int RemoveFile(const NativeString& path) {
+  return unlink(path.c_str()) == 0 ? 0 : errno;
+}
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -425,6 +433,8 @@ std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, cons
   return std::make_unique<PosixDirectoryScan>(d, std::move(filter));
 }
 
-NativeString FoldNameCase(NativeStringView name) { return NativeString(name); }
+NativeString FoldNameCase(NativeStringView name) {
+  return NativeString(name);
+}
 
 }  // namespace kestrove::platform

@@ -6,11 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ftw.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <ftw.h>
 
 #include "platform/testing.h"
 
@@ -19,7 +19,9 @@ extern char** environ;
 namespace kestrove::platform::testing {
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return remove(path);
+}
 
 }  // namespace
 
@@ -55,7 +57,9 @@ std::string ReadTextFile(const NativeString& path) {
   return out;
 }
 
-bool MakeDirectory(const NativeString& path) { return mkdir(path.c_str(), 0755) == 0; }
+bool MakeDirectory(const NativeString& path) {
+  return mkdir(path.c_str(), 0755) == 0;
+}
 
 bool SetLastWriteTime(const NativeString& path, FileTime time) {
   const long long unixTicks = static_cast<long long>(time) - 116444736000000000LL;
@@ -98,7 +102,9 @@ NativeString CurrentDirectory() {
   return result;
 }
 
-bool ChangeDirectory(const NativeString& dir) { return chdir(dir.c_str()) == 0; }
+bool ChangeDirectory(const NativeString& dir) {
+  return chdir(dir.c_str()) == 0;
+}
 
 HeldFile::HeldFile(const NativeString& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -189,9 +195,13 @@ int OpenHandleCount() {
   return count - 1;  // the descriptor of the listing itself
 }
 
-bool IsPrivileged() { return geteuid() == 0; }
+bool IsPrivileged() {
+  return geteuid() == 0;
+}
 
-NativeString FromHostPath(const std::string& path) { return path; }
+NativeString FromHostPath(const std::string& path) {
+  return path;
+}
 
 bool CopyFile(const NativeString& from, const NativeString& to) {
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);

@@ -108,8 +108,8 @@ FormatSettings ReadFormatSettings() {
   s.LongDateFormat = TranslatePicture(LocaleText(LOCALE_SLONGDATE, "dddd, MMMM d, yyyy"));
   s.LongTimeFormat = UseSeparatorLetter(
       TranslatePicture(LocaleText(LOCALE_STIMEFORMAT, "h:mm:ss tt")), s.TimeSeparator, ':');
-  s.ShortTimeFormat = UseSeparatorLetter(
-      TranslatePicture(LocaleText(LOCALE_SSHORTTIME, "h:mm tt")), s.TimeSeparator, ':');
+  s.ShortTimeFormat = UseSeparatorLetter(TranslatePicture(LocaleText(LOCALE_SSHORTTIME, "h:mm tt")),
+                                         s.TimeSeparator, ':');
   s.TimeAMString = LocaleText(LOCALE_S1159, s.TimeAMString);
   s.TimePMString = LocaleText(LOCALE_S2359, s.TimePMString);
   for (int i = 0; i < 12; ++i) {
@@ -191,7 +191,9 @@ class Win32DirectoryScan final : public DirectoryScan {
   bool pending_ = true;  // data_ holds the first entry, not yet handed out
 };
 
-NativeString Widen(const std::string& text) { return ToNative(text); }
+NativeString Widen(const std::string& text) {
+  return ToNative(text);
+}
 
 }  // namespace
 
@@ -230,7 +232,8 @@ std::string ProgramPath(const char*) {
 
 NativeString ToNative(std::string_view text) {
   if (text.empty()) return NativeString();
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   NativeString out(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
@@ -252,9 +255,13 @@ void WriteStdout(std::string_view text) {
   if (state.console) std::fflush(stdout);
 }
 
-void FlushStdout() { std::fflush(stdout); }
+void FlushStdout() {
+  std::fflush(stdout);
+}
 
-bool StdoutIsConsole() { return Stdout().console; }
+bool StdoutIsConsole() {
+  return Stdout().console;
+}
 
 void EndProcess(int code) {
   std::fflush(stdout);
@@ -309,8 +316,9 @@ bool DirExists(const std::string& path, int* error) {
 }
 
 bool GetFileIdentity(const std::string& path, FileIdentity* out) {
-  HANDLE h = CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h =
+      CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool ok = GetFileInformationByHandle(h, &info) != 0;
@@ -348,8 +356,8 @@ std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir,
   const NativeString search = dir + pattern;
   // Basic info skips the 8.3 short name, which is never used; large fetches cut the round trips
   // through big directories.
-  HANDLE h = FindFirstFileExW(search.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                              FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE h = FindFirstFileExW(search.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                              nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (h == INVALID_HANDLE_VALUE) {
     if (error) *error = static_cast<int>(GetLastError());
     return nullptr;

@@ -95,9 +95,9 @@ bool WriteTextFile(const NativeString& path, const std::string& content) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written,
-                            nullptr) &&
-                  written == content.size();
+  const bool ok =
+      WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+      written == content.size();
   return CloseHandle(h) && ok;
 }
 
@@ -113,7 +113,9 @@ std::string ReadTextFile(const NativeString& path) {
   return out;
 }
 
-bool MakeDirectory(const NativeString& path) { return CreateDirectoryW(path.c_str(), nullptr); }
+bool MakeDirectory(const NativeString& path) {
+  return CreateDirectoryW(path.c_str(), nullptr);
+}
 
 bool SetLastWriteTime(const NativeString& path, FileTime time) {
   HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
@@ -139,9 +141,13 @@ bool SetReadOnly(const NativeString& path, bool readOnly) {
   return SetFileAttributesW(path.c_str(), wanted) != 0;
 }
 
-bool SetOwner(const NativeString&, unsigned, unsigned) { return false; }
+bool SetOwner(const NativeString&, unsigned, unsigned) {
+  return false;
+}
 
-bool MakeSymlink(const NativeString&, const NativeString&) { return false; }
+bool MakeSymlink(const NativeString&, const NativeString&) {
+  return false;
+}
 
 NativeString CurrentDirectory() {
   const DWORD n = GetCurrentDirectoryW(0, nullptr);
@@ -152,7 +158,9 @@ NativeString CurrentDirectory() {
   return dir;
 }
 
-bool ChangeDirectory(const NativeString& dir) { return SetCurrentDirectoryW(dir.c_str()) != 0; }
+bool ChangeDirectory(const NativeString& dir) {
+  return SetCurrentDirectoryW(dir.c_str()) != 0;
+}
 
 HeldFile::HeldFile(const NativeString& path) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -202,10 +210,9 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
   si.hStdOutput = writeEnd;
   si.hStdError = writeEnd;
   PROCESS_INFORMATION pi{};
-  const BOOL started =
-      CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT, envBlock.data(),
-                     workDir.empty() ? nullptr : workDir.c_str(), &si, &pi);
+  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_UNICODE_ENVIRONMENT, envBlock.data(),
+                                      workDir.empty() ? nullptr : workDir.c_str(), &si, &pi);
   CloseHandle(writeEnd);
   if (!started) {
     CloseHandle(readEnd);
@@ -231,7 +238,9 @@ int OpenHandleCount() {
   return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;
 }
 
-bool IsPrivileged() { return false; }
+bool IsPrivileged() {
+  return false;
+}
 
 NativeString FromHostPath(const std::string& path) {
   // Wine maps the host's root directory to drive Z:.
