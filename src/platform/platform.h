@@ -18,13 +18,10 @@ namespace kestrove::platform {
 // Names found on disk and the paths built from them: UTF-16 on Windows.
 using NativeChar = wchar_t;
 inline constexpr bool kWindowsPaths = true;
-// File names compare without case on Windows.
-inline constexpr bool kNamesIgnoreCase = true;
 #else
 // Names found on disk: the raw bytes the kernel returns, never re-encoded.
 using NativeChar = char;
 inline constexpr bool kWindowsPaths = false;
-inline constexpr bool kNamesIgnoreCase = false;
 #endif
 using NativeString = std::basic_string<NativeChar>;
 using NativeStringView = std::basic_string_view<NativeChar>;
@@ -100,8 +97,6 @@ std::string FromNative(NativeStringView text);
 // output is buffered until FlushStdout or EndProcess. Write errors are not reported.
 void WriteStdout(std::string_view text);
 void FlushStdout();
-// Returns whether standard output is a console (a terminal).
-bool StdoutIsConsole();
 
 // Flushes standard output and ends the process with `code`. Never returns.
 [[noreturn]] void EndProcess(int code);
@@ -115,10 +110,6 @@ inline constexpr int kCannotOpenFile = 103;
 // Returns 0, kCannotOpenFile when the file cannot be opened or created, or the OS error number
 // when a write fails after a successful open.
 int AppendToFile(const NativeString& name, std::string_view data);
-
-// Deletes the file at the full native path `path` (a symbolic link itself, never its target).
-// Returns 0 or the OS error number.
-int RemoveFile(const NativeString& path);
 
 // Returns whether `path` names an existing file that is not a directory (Windows: a directory
 // search whose entry has a DOS-representable last-write time, so wildcards in the name match).
@@ -146,53 +137,66 @@ bool GetFileIdentity(const std::string& path, FileIdentity* out);
 // cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string* out);
 
-// File attribute bits of a directory entry, as Windows defines them.
-inline constexpr std::uint32_t kAttrReadOnly = 0x01;
-inline constexpr std::uint32_t kAttrVolumeLabel = 0x08;
-inline constexpr std::uint32_t kAttrDirectory = 0x10;
-
 // One entry of a directory enumeration.
 struct DirEntry {
   NativeString Name;
-  std::uint32_t Attributes = 0;
+  // Whether the entry is a file the run may list and delete: on POSIX a regular file or a
+  // symbolic link (never followed); on Windows anything but a directory or a volume label. A name
+  // holding a path separator ("/", and on Windows also "\\") is never listable: it cannot name
+  // an entry of this directory alone. Everything else (directories, FIFOs, sockets, devices) is
+  // only reported.
+  bool Listable = false;
   FileTime CreationTime = 0;
   FileTime LastWriteTime = 0;
   FileTime LastAccessTime = 0;
+  // Which file the entry was when it was read; a removal checks it again.
+  FileIdentity Identity;
 };
 
-// Decides whether an entry name is wanted; called before anything else is read for the entry.
+// Decides whether an entry name is wanted; called once per entry, before anything else is read
+// for it.
 using NameFilter = std::function<bool(NativeStringView name)>;
 
-// One directory opened for the enumeration of one pattern, and the place its files are deleted
-// from. On POSIX the directory stays open for the object's life, so deletions happen in exactly
-// the directory that was enumerated even if its path is changed meanwhile. On Windows, which
-// deletes by full path, the directory is held open without delete sharing for the object's
-// life, so it cannot be moved or removed (and its path taken over) meanwhile.
+// One directory, opened once, enumerated once, and the only way its files are deleted. The
+// directory stays open for the object's life, and every removal goes through that open
+// directory by the entry's exact name, so renaming the directory or putting a link or another
+// directory at its path meanwhile changes nothing. Windows holds it without delete sharing, and
+// removes without any Win32 path rewriting: a name ending in a dot or a blank names that entry.
 class DirectoryScan {
  public:
   virtual ~DirectoryScan() = default;
 
-  // Opens `dir` (native; empty means the current directory, otherwise it ends with a separator)
-  // for the entries matching `pattern`. Windows asks the system to match the pattern and then
-  // passes each long name to `filter`; POSIX passes every name to `filter`. Entries the filter
-  // refuses are skipped silently. Returns null when the directory cannot be enumerated (missing,
-  // no access, or, on Windows, no name matches); *error (if given) receives the OS error number.
-  static std::unique_ptr<DirectoryScan> Open(const NativeString& dir, const NativeString& pattern,
-                                             NameFilter filter, int* error = nullptr);
+  // Opens `dir` (native; empty means the current directory). Returns null when it cannot be
+  // opened; *error then receives 0 when the directory does not exist (a missing path, or a path
+  // through a missing directory), else the OS error number (access refused, not a directory, I/O
+  // error, ...).
+  static std::unique_ptr<DirectoryScan> Open(const NativeString& dir, int* error);
 
-  // Fetches the next wanted entry into *entry. Returns false at the end of the directory or when
-  // the enumeration fails; both end it.
-  virtual bool Next(DirEntry* entry) = 0;
+  // Fetches the next entry whose name `wanted` accepts into *entry, and reads its type, times and
+  // identity (POSIX: one fstatat without following links). Entries the filter refuses cost no
+  // further system call; "." and ".." are handed to the filter like any other name; entries that
+  // vanish before they can be read are skipped. Returns false at the end of the directory or when
+  // the enumeration fails; ReadError tells which.
+  virtual bool Next(const NameFilter& wanted, DirEntry* entry) = 0;
 
-  // Deletes the file `name` (terminated) of this directory, whose full path is `fullPath` (Windows
-  // deletes by the full path, POSIX by the name relative to the open directory and ignores
-  // `fullPath`; a symbolic link is removed itself, never its target). Returns 0 or the OS error
-  // number.
-  virtual int Remove(const NativeChar* name, const NativeString& fullPath) const = 0;
+  // The OS error number that ended the enumeration early, or 0 when it reached the end.
+  virtual int ReadError() const = 0;
+
+  // The result of Remove when the name no longer names the scanned file: the scanned file is
+  // gone (ENOENT, ERROR_FILE_NOT_FOUND).
+  static constexpr int kEntryGone = 2;
+
+  // Removes the entry `name` (terminated, an entry of this directory) if it is still the file the
+  // scan saw: the same identity and last-write time. A symbolic link is removed itself, never its
+  // target. Returns 0; kEntryGone when the name is missing or now names another file (then
+  // nothing is removed); or the OS error number of a failed removal.
+  virtual int Remove(const NativeChar* name, const FileIdentity& identity,
+                     FileTime lastWriteTime) const = 0;
 };
 
-// Folds the case of a native name for wildcard matching: upper case on Windows, unchanged on
-// POSIX, where names compare exactly.
-NativeString FoldNameCase(NativeStringView name);
+// Folds the case of a native name for wildcard matching: upper case on Windows, where names
+// compare without case; on POSIX, where names compare exactly, `name` itself. Returns a view of
+// `name` or of *buffer, which holds the folded copy; it stays valid while both are unchanged.
+NativeStringView FoldNameCase(NativeStringView name, NativeString* buffer);
 
 }  // namespace kestrove::platform

@@ -224,43 +224,73 @@ StdoutState& Stdout() {
   return state;
 }
 
+// A file time from a POSIX time. Times before 1601 give 0; times beyond what a file time holds
+// give the largest file time, so a far-future time stays in the future.
+FileTime ToFileTime(const struct timespec& ts) {
+  constexpr FileTime kMaxSeconds = UINT64_MAX / kTicksPerSecond - 1;
+  if (ts.tv_sec < -kEpochDifference) return 0;
+  const auto seconds = static_cast<FileTime>(static_cast<std::int64_t>(ts.tv_sec) + kEpochDifference);
+  if (seconds > kMaxSeconds) return UINT64_MAX;
+  return seconds * kTicksPerSecond + static_cast<FileTime>(ts.tv_nsec / 100);
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.Volume = static_cast<std::uint64_t>(st.st_dev);
+  id.Index = static_cast<std::uint64_t>(st.st_ino);
+  return id;
+}
+
 class PosixDirectoryScan final : public DirectoryScan {
  public:
-  PosixDirectoryScan(DIR* dir, NameFilter filter) : dir_(dir), filter_(std::move(filter)) {}
+  explicit PosixDirectoryScan(DIR* dir) : dir_(dir) {}
   ~PosixDirectoryScan() override { closedir(dir_); }
 
-  bool Next(DirEntry* entry) override {
+  bool Next(const NameFilter& wanted, DirEntry* entry) override {
     for (;;) {
       errno = 0;
       const struct dirent* d = readdir(dir_);
-      if (!d) return false;
+      if (!d) {
+        readError_ = errno;
+        return false;
+      }
       const std::string_view name(d->d_name);
-      if (filter_ && !filter_(name)) continue;
+      if (!wanted(name)) continue;
       struct stat st {};
-      if (fstatat(dirfd(dir_), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (fstatat(dirfd(dir_), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // An entry removed since readdir named it is simply gone; any other failure means the
+        // directory cannot be read as a whole, and the run must say so.
+        if (errno != ENOENT && readError_ == 0) readError_ = errno;
+        continue;
+      }
       entry->Name.assign(name);
-      entry->Attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : 0;
+      entry->Listable = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
       entry->CreationTime = ToFileTime(st.st_ctim);
       entry->LastWriteTime = ToFileTime(st.st_mtim);
       entry->LastAccessTime = ToFileTime(st.st_atim);
+      entry->Identity = IdentityOf(st);
       return true;
     }
   }
 
-  int Remove(const NativeChar* name, const NativeString&) const override {
+  int ReadError() const override { return readError_; }
+
+  int Remove(const NativeChar* name, const FileIdentity& identity,
+             FileTime lastWriteTime) const override {
+    // The name must still be the scanned file. What is left between this check and the unlink
+    // is a window of two system calls, not the whole run.
+    struct stat st {};
+    if (fstatat(dirfd(dir_), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!(IdentityOf(st) == identity) || ToFileTime(st.st_mtim) != lastWriteTime ||
+        !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+      return kEntryGone;
+    }
     return unlinkat(dirfd(dir_), name, 0) == 0 ? 0 : errno;
   }
 
  private:
-  static FileTime ToFileTime(const struct timespec& ts) {
-    const std::int64_t seconds = static_cast<std::int64_t>(ts.tv_sec) + kEpochDifference;
-    if (seconds < 0) return 0;
-    return static_cast<FileTime>(seconds) * kTicksPerSecond +
-           static_cast<FileTime>(ts.tv_nsec / 100);
-  }
-
   DIR* dir_;
-  NameFilter filter_;
+  int readError_ = 0;
 };
 
 }  // namespace
@@ -342,10 +372,6 @@ void FlushStdout() {
   std::fflush(stdout);
 }
 
-bool StdoutIsConsole() {
-  return Stdout().console;
-}
-
 void EndProcess(int code) {
   std::fflush(stdout);
   std::exit(code);
@@ -366,10 +392,6 @@ int AppendToFile(const NativeString& name, std::string_view data) {
   }
   close(fd);
   return result;
-}
-
-int RemoveFile(const NativeString& path) {
-  return unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 bool FileExists(const std::string& path) {
@@ -415,26 +437,25 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
   return true;
 }
 
-std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, const NativeString&,
-                                                   NameFilter filter, int* error) {
+std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int* error) {
   const std::string path = dir.empty() ? std::string(".") : dir;
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    if (error) *error = errno;
+    *error = errno == ENOENT ? 0 : errno;
     return nullptr;
   }
   DIR* d = fdopendir(fd);
   if (!d) {
-    if (error) *error = errno;
+    *error = errno;
     close(fd);
     return nullptr;
   }
-  if (error) *error = 0;
-  return std::make_unique<PosixDirectoryScan>(d, std::move(filter));
+  *error = 0;
+  return std::make_unique<PosixDirectoryScan>(d);
 }
 
-NativeString FoldNameCase(NativeStringView name) {
-  return NativeString(name);
+NativeStringView FoldNameCase(NativeStringView name, NativeString*) {
+  return name;
 }
 
 }  // namespace kestrove::platform
