@@ -8,6 +8,8 @@
 //   fake        a fake run (-f -v=0) on the large tree against one ten times smaller
 //   verbose     the default -v=1 with standard output sent to a file, against -v=0
 //   logfile     the same lines appended to a log file (opened and closed for every line)
+//   patterns    a fake run with the 100 patterns app-00* ... app-99* against one with *.log, on a
+//               tree of app-NNNNNN-*.log names (one enumeration serves all patterns)
 //   memory      peak resident memory per listed file of a fake run and of a deleting run on the
 //               largest tree
 // Ages are either under one day or over two and a half, so that "older than 1 day" (Kestrove
@@ -81,8 +83,9 @@ Run Spawn(const std::vector<std::string>& argv, const std::string& outPath) {
   return run;
 }
 
-// Fills `dir` (created) with `count` *.log files; the same seed gives the same tree.
-void MakeTree(const std::string& dir, size_t count, unsigned seed) {
+// Fills `dir` (created) with `count` *.log files; the same seed gives the same tree. With `app`,
+// the names are app-NNNNNN-HEX.log (NNNNNN counts the files), for patterns such as app-42*.
+void MakeTree(const std::string& dir, size_t count, unsigned seed, bool app = false) {
   testing::RemoveTree(dir);
   if (mkdir(dir.c_str(), 0755) != 0) {
     std::perror(dir.c_str());
@@ -92,8 +95,13 @@ void MakeTree(const std::string& dir, size_t count, unsigned seed) {
   const std::time_t now = std::time(nullptr);
   for (size_t i = 0; i < count; ++i) {
     char name[64];
-    std::snprintf(name, sizeof name, "/%016llx-%zu.log", static_cast<unsigned long long>(random()),
-                  i);
+    if (app) {
+      std::snprintf(name, sizeof name, "/app-%06zu-%016llx.log", i,
+                    static_cast<unsigned long long>(random()));
+    } else {
+      std::snprintf(name, sizeof name, "/%016llx-%zu.log",
+                    static_cast<unsigned long long>(random()), i);
+    }
     const std::string path = dir + name;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
@@ -157,6 +165,13 @@ int main(int argc, char** argv) {
                                          "-type", "f", "-mtime",    "+1", "-delete"};
 
   std::vector<double> kestroveDelete, findDelete, fakeLarge, fakeSmall, verbose, logFile;
+  std::vector<double> hundredPatterns, onePattern;
+  std::vector<std::string> hundred = {program, "-D=" + dir, "-a=1", "-f", "-v=0"};
+  for (int i = 0; i < 100; ++i) {
+    char pattern[16];
+    std::snprintf(pattern, sizeof pattern, "-p=app-%02d*", i);
+    hundred.push_back(pattern);
+  }
   std::vector<double> kestroveCpu, findCpu;
   // Each measurement gets a fresh copy of the tree. The order of the measurements rotates from
   // round to round, so that none always follows the same predecessor (tmpfs timings depend on
@@ -191,6 +206,11 @@ int main(int argc, char** argv) {
         MakeTree(dir, files / 10, seed);
         fakeSmall.push_back(Spawn(kestrove(dir, {"-f", "-v=0"}), out).Seconds);
       },
+      [&] {
+        MakeTree(dir, files, seed, true);
+        hundredPatterns.push_back(Spawn(hundred, out).Seconds);
+        onePattern.push_back(Spawn(kestrove(dir, {"-f", "-v=0"}), out).Seconds);
+      },
   };
   for (int round = 0; round < rounds; ++round) {
     for (size_t i = 0; i < measurements.size(); ++i) {
@@ -221,6 +241,10 @@ int main(int argc, char** argv) {
       "delete -l=FILE   %.3f s   ratio to -v=0 %.3f  (a log file is opened and closed "
       "for every line)\n",
       Median(logFile), Median(logFile) / kDelete);
+
+  std::printf("patterns -f -v=0  100 patterns %.3f s   *.log %.3f s   ratio %.2f  (goal <= 1.5)\n",
+              Median(hundredPatterns), Median(onePattern),
+              Median(hundredPatterns) / Median(onePattern));
 
   if (memoryFiles > 0) {
     MakeTree(dir, 0, seed);

@@ -190,7 +190,8 @@ int TFileList::ScanDirectory(const NativeString& directory,
     error = scanned->Handle->ReadError();
   }
   if (error != 0) {
-    logger.LogFmtLn(0, "reading directory %s - failed with error %d", scanned->Path, error);
+    // The directory as the run's other lines name it: as given.
+    logger.LogFmtLn(0, "reading directory %s - failed with error %d", directory, error);
   }
 
   for (size_t i = 0; i < patterns.size(); ++i) {

@@ -89,6 +89,22 @@ TEST_F(DiskFaultTest, StickyDirectoryRefusesAnotherOwnersFile) {
   EXPECT_TRUE(pt::PathExists(PathOf("shared/c.log")));
 }
 
+// A working directory the user may not read: one line says so and the exit code is 5, so that a
+// scheduled cleanup that lost its access does not pass for one that found nothing to do.
+TEST_F(DiskFaultTest, UnreadableDirectoryIsReported) {
+  if (platform::kWindowsPaths || !pt::IsPrivileged()) GTEST_SKIP() << "needs POSIX and root";
+  MakeAgedFile("closed/a.log", 10);
+  fs::permissions(fs::path(PathOf("closed")), fs::perms::owner_all);
+  std::vector<std::string> args = {"-t=", "-p=*.log", "-D={dir}closed"};
+  const NativeString program = Unprivileged(&args);
+  if (skipped_) GTEST_SKIP() << "running as root without setpriv";
+  ASSERT_FALSE(HasFatalFailure());
+  const pt::ProcessResult result = Run(args, program);
+  ExpectLines(result.Output, {"reading directory {dir}closed - failed with error 13"});
+  EXPECT_EQ(5, result.ExitCode);
+  EXPECT_TRUE(pt::PathExists(PathOf("closed/a.log")));
+}
+
 // A log file the user may not write to: the first line fails, the run ends with exit code 3,
 // the file keeps its content, and only the file whose deletion that line reported is gone.
 TEST_F(DiskFaultTest, ReadOnlyLogFile) {

@@ -111,7 +111,7 @@ TEST_F(FileListTest, ScansThatFindNothingLogOnlyStartAndTotal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     log_.Output.clear();
-    list_.ScanDirectory(c.dir, {N(c.pattern)}, log_, {});
+    EXPECT_EQ(list_.ScanDirectory(c.dir, {N(c.pattern)}, log_, {}), 0) << "nothing failed";
     const std::string shown = platform::FromNative(c.dir) +
                               (c.dir == dir_ ? "" : std::string(1, platform::kPathSeparator));
     EXPECT_EQ(Lines(log_.Output),
