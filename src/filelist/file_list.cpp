@@ -1,6 +1,7 @@
 #include "filelist/file_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -27,24 +28,22 @@ auto EightBit(std::basic_string_view<Char> name) {
   }
 }
 
-// A pattern names files of the scanned directory only: one with a separator in it would make
-// the enumeration search elsewhere while the items named files of the scanned directory.
+// A pattern names files of the scanned directory only: one with a separator in it would reach
+// into another directory while the items named files of the scanned one. Such a pattern matches
+// nothing.
 bool HasPathSeparator(const NativeString& pattern) {
   return pattern.find_first_of(platform::ToNative("/\\")) != NativeString::npos;
 }
 
-// Decides by its name whether the enumeration hands out an entry.
-platform::NameFilter PatternFilter(const NativeString& pattern) {
-  if constexpr (platform::kWindowsPaths) {
-    // The system also matches 8.3 short names and applies DOS rules; only long names that the
-    // pattern itself names are wanted.
-    return [folded = platform::FoldNameCase(pattern)](NativeStringView name) {
-      return WildcardMatch<NativeChar>(platform::FoldNameCase(name), folded);
-    };
-  } else {
-    return [pattern](NativeStringView name) { return WildcardMatch<NativeChar>(name, pattern); };
-  }
-}
+// Where one matching entry's lines come from: an item of the scan (index >= 0) or, for entries
+// that are not listed, -1 - the index of its SkippedEntry.
+using EntryRef = std::int32_t;
+
+// A matching entry that is reported but not listed.
+struct SkippedEntry {
+  NativeString Name;
+  bool Excluded = false;  // excluded by name, not left out by the platform
+};
 
 }  // namespace
 
@@ -120,67 +119,104 @@ void TFileList::ExchangeItems(int index1, int index2) {
   std::swap((*Items_)[static_cast<size_t>(index1)], (*Items_)[static_cast<size_t>(index2)]);
 }
 
-void TFileList::ScanDirectory(const NativeString& directory, const NativeString& pattern,
-                              TLogger& logger, const std::vector<std::string>& excludeList) {
+int TFileList::ScanDirectory(const NativeString& directory,
+                             const std::vector<NativeString>& patterns, TLogger& logger,
+                             const std::vector<std::string>& excludeList,
+                             const std::function<void(size_t)>& beforePattern) {
   auto scanned = std::make_unique<TScannedDirectory>();
   scanned->Path = AddTrailingBackslash<NativeChar>(directory);
-  logger.LogFmtLn(3, "scanning directory \"%s\" with pattern \"%s\":", scanned->Path, pattern);
+  const bool logEntries = logger.Verbose >= 3;
 
-  const auto less = [this](const TFileListItem& a, const TFileListItem& b) {
-    return CompareFileListItems(a, b, SortKind) < 0;
-  };
-  Storage found;
-  int total = 0;
-  if (!HasPathSeparator(pattern)) {
-    NativeString openPath = scanned->Path;
-    if constexpr (platform::kWindowsPaths) {
-      // The search path, not only the directory, must stay below the path limit.
-      const NativeString search = LongPathForm<NativeChar>(scanned->Path + pattern);
-      openPath = search.substr(0, search.size() - pattern.size());
-    }
-    scanned->Handle = platform::DirectoryScan::Open(openPath, pattern, PatternFilter(pattern));
+  // The patterns as the matcher takes them, folded once; a pattern with a separator stays out.
+  std::vector<NativeString> folded(patterns.size());
+  std::vector<size_t> usable;
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    if (HasPathSeparator(patterns[i])) continue;
+    NativeString buffer;
+    folded[i] = platform::FoldNameCase(patterns[i], &buffer);
+    usable.push_back(i);
   }
-  if (scanned->Handle) {
-    std::vector<NativeString> excludes;
-    excludes.reserve(excludeList.size());
-    for (const std::string& name : excludeList) excludes.push_back(platform::ToNative(name));
-    auto isExcluded = [&excludes](const NativeString& name) {
-      for (const NativeString& exclude : excludes) {
-        if (SameFileName(name, exclude)) return true;
-      }
-      return false;
-    };
+  std::vector<NativeString> excludes;
+  excludes.reserve(excludeList.size());
+  for (const std::string& name : excludeList) excludes.push_back(platform::ToNative(name));
+  auto isExcluded = [&excludes](const NativeString& name) {
+    for (const NativeString& exclude : excludes) {
+      if (SameFileName(name, exclude)) return true;
+    }
+    return false;
+  };
 
+  // One enumeration for all patterns. The patterns an entry matches are noted for the lines,
+  // which are written pattern by pattern once the enumeration is done; without those lines the
+  // first match is enough.
+  Storage found;
+  std::vector<SkippedEntry> skipped;
+  std::vector<std::vector<EntryRef>> matchesOf(patterns.size());
+  std::vector<size_t> matched;
+  int error = 0;
+  if (!usable.empty()) scanned->Handle = platform::DirectoryScan::Open(scanned->Path, &error);
+  if (scanned->Handle) {
+    NativeString nameBuffer;
+    const platform::NameFilter wanted = [&](NativeStringView name) {
+      matched.clear();
+      const NativeStringView key = platform::FoldNameCase(name, &nameBuffer);
+      for (size_t i : usable) {
+        if (WildcardMatch<NativeChar>(key, folded[i])) {
+          matched.push_back(i);
+          if (!logEntries) break;
+        }
+      }
+      return !matched.empty();
+    };
     platform::DirEntry entry;
-    while (scanned->Handle->Next(&entry)) {
-      logger.LogFmtLn(3, "found file object %s", entry.Name);
-      if ((entry.Attributes & (platform::kAttrDirectory | platform::kAttrVolumeLabel)) != 0) {
+    while (scanned->Handle->Next(wanted, &entry)) {
+      EntryRef ref;
+      if (entry.Listable && !isExcluded(entry.Name)) {
+        TFileListItem& item = found.emplace_back(scanned.get(), entry);
+        item.List = this;
+        item.ScanOrder = ScanCount_++;
+        ref = static_cast<EntryRef>(found.size() - 1);
+      } else if (logEntries) {
+        const bool excluded = entry.Listable;  // listable, so left out by its name
+        skipped.push_back({entry.Name, excluded});
+        ref = -static_cast<EntryRef>(skipped.size());
+      } else {
         continue;
       }
-      if (isExcluded(entry.Name)) {
-        logger.LogFmtLn(3, "file %s matches an entry in exclude list, ignored", entry.Name);
-        continue;
-      }
-      TFileListItem& item = found.emplace_back(scanned.get(), entry);
-      item.List = this;
-      item.ScanOrder = ScanCount_++;
-      ++total;
-      // The time stamp costs a conversion; make it only for a line that is written.
-      if (logger.Verbose >= 3) {
-        logger.LogFmtLn(3, "added file %s with time stamp %f to list", entry.Name,
-                        item.LocalTime(ftLastWrite));
-      }
-      // A file an earlier scan listed already (found again by another pattern) is reported and
-      // counted like any other, but not kept twice.
-      if (Items_ && std::binary_search(Items_->begin(), Items_->end(), item, less)) {
-        found.pop_back();
+      if (logEntries) {
+        for (size_t i : matched) matchesOf[i].push_back(ref);
       }
     }
-    // The directory stays open while its files are listed: POSIX deletes relative to it, and
-    // Windows holds it so that its path keeps naming it until the deletions are done.
+    error = scanned->Handle->ReadError();
+  }
+  if (error != 0) {
+    logger.LogFmtLn(0, "reading directory %s - failed with error %d", scanned->Path, error);
+  }
+
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    if (beforePattern) beforePattern(i);
+    logger.LogFmtLn(3, "scanning directory \"%s\" with pattern \"%s\":", scanned->Path,
+                    patterns[i]);
+    int total = 0;
+    for (EntryRef ref : matchesOf[i]) {
+      if (ref < 0) {
+        const SkippedEntry& entry = skipped[static_cast<size_t>(-1 - ref)];
+        logger.LogFmtLn(3, "found file object %s", entry.Name);
+        if (entry.Excluded) {
+          logger.LogFmtLn(3, "file %s matches an entry in exclude list, ignored", entry.Name);
+        }
+        continue;
+      }
+      const TFileListItem& item = found[static_cast<size_t>(ref)];
+      logger.LogFmtLn(3, "found file object %s", item.FileName());
+      logger.LogFmtLn(3, "added file %s with time stamp %f to list", item.FileName(),
+                      item.LocalTime(ftLastWrite));
+      ++total;
+    }
+    logger.LogFmtLn(3, "added total %d file(s) to list", total);
   }
   MergeScan(std::move(found), std::move(scanned));
-  logger.LogFmtLn(3, "added total %d file(s) to list", total);
+  return error;
 }
 
 void TFileList::MergeScan(Storage found, std::unique_ptr<TScannedDirectory> directory) {
@@ -195,6 +231,16 @@ void TFileList::MergeScan(Storage found, std::unique_ptr<TScannedDirectory> dire
   found.erase(std::unique(found.begin(), found.end(), equal), found.end());
   if (found.empty()) return;  // the directory goes with `directory`: no item refers to it
 
+  // A file an earlier scan of the same directory listed already is not kept twice.
+  if (Items_) {
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](const TFileListItem& item) {
+                                 return std::binary_search(Items_->begin(), Items_->end(), item,
+                                                           less);
+                               }),
+                found.end());
+    if (found.empty()) return;
+  }
   const size_t added = found.size();
   Directories_.push_back(std::move(directory));
   if (!Items_) {

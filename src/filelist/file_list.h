@@ -6,14 +6,15 @@
 // items and the directories they were found in, and fixes at creation the instant from which all
 // ages of the run are measured.
 //
-// The scan enumerates one directory for one wildcard pattern, leaves out directories, volume
-// labels and excluded names, and reports each step at level 3. It sorts the entries of one
-// enumeration and merges them into the list in one pass, so filling a list of n files costs
-// O(n log n); deleting index 0 costs O(1).
+// The scan enumerates one directory once for all wildcard patterns of a run, leaves out what the
+// platform does not list and excluded names, and reports each step at level 3. It sorts the
+// entries of the enumeration and merges them into the list in one pass, so filling a list of n
+// files costs O(n log n); deleting index 0 costs O(1).
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,14 +63,28 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   // Returns the number of items whose Age(kind) is strictly greater than `days`.
   int CountOlderThan(int days, TFileTimeKind kind) const;
 
-  // Adds every entry of `directory` (native; empty for the current directory) whose name matches
-  // `pattern` (Windows: ignoring case), except directories, volume labels and names equal to an
-  // entry of `excludeList` (8-bit; see SameFileName). Files already listed are not added again.
-  // Logs through `logger` at level 3: the start, every entry found, every exclusion and addition,
-  // and the total. A directory that cannot be enumerated, and a pattern holding a path separator
-  // ("/" or "\"), add nothing and log a total of 0. Never fails.
-  void ScanDirectory(const platform::NativeString& directory, const platform::NativeString& pattern,
-                     TLogger& logger, const std::vector<std::string>& excludeList);
+  // Adds the entries of `directory` (native; empty for the current directory) that match any of
+  // `patterns` (Windows: ignoring case), except those the platform does not list (directories,
+  // volume labels; on POSIX anything but regular files and symbolic links; names holding a path
+  // separator) and names equal to an entry of `excludeList` (8-bit; see SameFileName). The
+  // directory is opened and enumerated once for all patterns, each matching entry is read once,
+  // and the list keeps the open directory: every deletion of its items goes through it. Files
+  // already listed are not added again.
+  //
+  // Logs through `logger` at level 3, pattern by pattern in the given order, what one scan per
+  // pattern would log: the start, every matching entry found, every exclusion and addition, and
+  // the total (an entry matched by two patterns is reported, and counted, under each). Before each
+  // pattern's lines `beforePattern` (when given) is called with the pattern's index. A pattern
+  // holding a path separator ("/" or "\") matches nothing.
+  //
+  // Returns 0, or the OS error number when the directory exists but could not be read, wholly or
+  // in part (access refused, I/O error); then one level-0 line "reading directory %s - failed
+  // with error %d" names it, and the entries read before the failure stay listed. A directory
+  // that does not exist adds nothing and returns 0.
+  int ScanDirectory(const platform::NativeString& directory,
+                    const std::vector<platform::NativeString>& patterns, TLogger& logger,
+                    const std::vector<std::string>& excludeList,
+                    const std::function<void(size_t)>& beforePattern = {});
 
  protected:
   // Puts `item`, moved out of *item, at `index` and makes the list its owner.
@@ -82,7 +97,7 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
  private:
   using Storage = std::deque<TFileListItem>;
 
-  // Sorts the entries of one scan, none of them listed yet, and merges them into the list.
+  // Sorts the entries of one scan and merges those not listed yet into the list.
   void MergeScan(Storage found, std::unique_ptr<TScannedDirectory> directory);
 
   // The items, oldest first; absent while the list is empty.

@@ -12,18 +12,6 @@ const platform::NativeString& PathOf(const TScannedDirectory* directory) {
   return directory ? directory->Path : empty;
 }
 
-// The directory's path and the name; on Windows a path of 260 or more units gets the long-path
-// form.
-platform::NativeString JoinPath(const TScannedDirectory* directory,
-                                platform::NativeStringView name) {
-  platform::NativeString path = PathOf(directory);
-  path += name;
-  if constexpr (platform::kWindowsPaths) {
-    return LongPathForm<platform::NativeChar>(path);
-  }
-  return path;
-}
-
 }  // namespace
 
 TFileListItem::TFileListItem(const TScannedDirectory* directory, const platform::DirEntry& entry) {
@@ -38,12 +26,14 @@ void TFileListItem::AssignSearchRec(const TScannedDirectory* directory,
   TimeStamps_[ftCreation] = entry.CreationTime;
   TimeStamps_[ftLastWrite] = entry.LastWriteTime;
   TimeStamps_[ftLastAccess] = entry.LastAccessTime;
+  Identity_ = entry.Identity;
 }
 
 void TFileListItem::Clear() {
   Directory_ = nullptr;
   FileName_.clear();
   TimeStamps_[0] = TimeStamps_[1] = TimeStamps_[2] = 0;
+  Identity_ = platform::FileIdentity();
 }
 
 const platform::NativeString& TFileListItem::Directory() const {
@@ -65,7 +55,7 @@ double TFileListItem::Age(TFileTimeKind kind) const {
 }
 
 platform::NativeString TFileListItem::FullPath() const {
-  return JoinPath(Directory_, FileName_);
+  return LongPathForm<platform::NativeChar>(PathOf(Directory_) + FileName_);
 }
 
 bool TFileListItem::DeleteOnDisk(bool fake) const {
@@ -73,11 +63,8 @@ bool TFileListItem::DeleteOnDisk(bool fake) const {
 }
 
 int TFileRef::RemoveFromDisk() const {
-  if (!Directory || !Directory->Handle) return platform::RemoveFile(JoinPath(Directory, Name));
-  // Windows removes by the full path; POSIX by the name within the open directory, so there the
-  // path is not built.
-  return Directory->Handle->Remove(
-      Name, platform::kWindowsPaths ? JoinPath(Directory, Name) : platform::NativeString());
+  if (!Directory || !Directory->Handle) return platform::DirectoryScan::kEntryGone;
+  return Directory->Handle->Remove(Name, Identity, LastWriteTime);
 }
 
 bool TFileListItem::ReportDeletion(bool fake, int error) const {

@@ -1,5 +1,6 @@
-// One file found by a directory scan: where it lies, its name and its three file times, its age
-// and date, its full path, and its deletion (or, in fake mode, the report of one).
+// One file found by a directory scan: where it lies, its name, its three file times and its
+// identity, its age and date, its full path, and its deletion (or, in fake mode, the report of
+// one).
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,14 @@ struct TFileRef {
   const TScannedDirectory* Directory = nullptr;
   // The item's name, terminated.
   const platform::NativeChar* Name = nullptr;
+  // Which file the scan found under that name, and its last-write time then.
+  platform::FileIdentity Identity;
+  platform::FileTime LastWriteTime = 0;
 
-  // Deletes the file without a word. Returns 0, or the system's error code.
+  // Deletes the file without a word, through the directory the scan opened, if the name still
+  // names the file the scan found. Returns 0, or the system's error code: 2 when the file is gone
+  // or the name now names another file (nothing is removed then), and when the directory was
+  // never opened.
   int RemoveFromDisk() const;
 };
 
@@ -95,13 +102,17 @@ class TFileListItem {
   // them. The file is removed through FileRef (see TFileRef::RemoveFromDisk). ReportDeletion
   // writes the line DeleteOnDisk would have written for a removal that ended with `error`
   // (ignored in fake mode) and returns what DeleteOnDisk would have returned.
-  TFileRef FileRef() const { return {Directory_, FileName_.c_str()}; }
+  TFileRef FileRef() const {
+    return {Directory_, FileName_.c_str(), Identity_, TimeStamps_[ftLastWrite]};
+  }
   bool ReportDeletion(bool fake, int error) const;
 
  private:
   const TScannedDirectory* Directory_ = nullptr;
   platform::NativeString FileName_;
   platform::FileTime TimeStamps_[3] = {0, 0, 0};
+  // Which file the scan found: a deletion removes only that file.
+  platform::FileIdentity Identity_;
 };
 
 // Returns -1, 0 or +1 as `a` is earlier than, equal to or later than `b`.

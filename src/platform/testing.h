@@ -26,6 +26,12 @@ bool RemoveTree(const NativeString& dir);
 // Creates (or truncates) the file `path` holding `content`. Returns success.
 bool WriteTextFile(const NativeString& path, const std::string& content);
 
+// Deletes the file `path` (a symbolic link itself). Returns 0 or the OS error number.
+int RemoveFile(const NativeString& path);
+
+// Renames `from` to `to`, replacing a file `to`. Returns success.
+bool RenameFile(const NativeString& from, const NativeString& to);
+
 // Reads the file `path`; returns empty when it cannot be read.
 std::string ReadTextFile(const NativeString& path);
 

@@ -63,11 +63,14 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension,
 // number when the query fails, else 0.
 bool DirExists(const std::string& path, int* error = nullptr);
 
-// Windows long-path form: a full path of 260 or more units gets the prefix "\\?\", a UNC path
-// "\\server\share\..." becomes "\\?\UNC\server\share\...". Shorter paths, relative paths and
-// paths that already carry a "\\?\" or "\\.\" prefix come back unchanged.
+// Windows long-path form, as messages show long paths: a full path of 260 or more units gets the
+// prefix "\\?\", a UNC path "\\server\share\..." becomes "\\?\UNC\server\share\...". Shorter
+// paths, relative paths and paths that already carry a "\\?\" or "\\.\" prefix come back
+// unchanged, and so does every POSIX path. Nothing is made canonical: the system is never handed
+// the result ("\\?\" would take ".." literally).
 template <class Char>
-std::basic_string<Char> LongPathForm(std::basic_string_view<Char> path) {
+std::basic_string<Char> LongPathForm(std::basic_string_view<Char> path,
+                                     PathStyle style = kNativePathStyle) {
   constexpr size_t kMaxPath = 260;
   auto is = [&](size_t i, char c) { return i < path.size() && path[i] == static_cast<Char>(c); };
   auto letter = [&](size_t i) {
@@ -75,7 +78,7 @@ std::basic_string<Char> LongPathForm(std::basic_string_view<Char> path) {
            ((path[i] >= 'A' && path[i] <= 'Z') || (path[i] >= 'a' && path[i] <= 'z'));
   };
   std::basic_string<Char> result(path);
-  if (path.size() < kMaxPath) return result;
+  if (style == PathStyle::kPosix || path.size() < kMaxPath) return result;
   if (is(0, '\\') && is(1, '\\') && (is(2, '?') || is(2, '.')) && is(3, '\\')) return result;
   const Char prefix[] = {'\\', '\\', '?', '\\'};
   if (is(0, '\\') && is(1, '\\')) {

@@ -48,12 +48,16 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
   TFileList list(logger);
 
   logger.LogFmtLn(3, "starting pattern search loop in directory %s:", settings.WorkDir);
-  const platform::NativeString directory = platform::ToNative(settings.WorkDir);
-  for (const std::string& pattern : settings.Patterns) {
-    logger.LogFmtLn(3, "starting pattern search loop in directory %s with pattern %s",
-                    settings.WorkDir, pattern);
-    list.ScanDirectory(directory, platform::ToNative(pattern), logger, settings.ExcludeNames);
-  }
+  std::vector<platform::NativeString> patterns;
+  patterns.reserve(settings.Patterns.size());
+  for (const std::string& pattern : settings.Patterns)
+    patterns.push_back(platform::ToNative(pattern));
+  // One enumeration serves every pattern; the lines still come pattern by pattern.
+  const int readError = list.ScanDirectory(
+      platform::ToNative(settings.WorkDir), patterns, logger, settings.ExcludeNames, [&](size_t i) {
+        logger.LogFmtLn(3, "starting pattern search loop in directory %s with pattern %s",
+                        settings.WorkDir, settings.Patterns[i]);
+      });
   logger.LogFmtLn(3, "found total %d matching files in directory %s", list.GetCount(),
                   settings.WorkDir);
 
@@ -98,7 +102,9 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
   std::vector<std::pair<int, int>> failures;  // (index, error) of failed removals, by index
   if (removeFirst) failures = RemoveInScanOrder(list, goes, reached);
 
-  int exitCode = 0;
+  // A directory that could not be read was reported by the scan; the run still handles what it
+  // read, but must not end as a success.
+  int exitCode = readError != 0 ? kDeleteFailedExitCode : 0;
   auto failure = failures.cbegin();
   for (int i = 0; i < reached; ++i) {
     const TFileListItem& oldest = *list.GetItem(0);

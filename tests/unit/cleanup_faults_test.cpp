@@ -1,6 +1,6 @@
-// Faults between the scan and the deletions: a listed file that is gone or is no longer a file
-// when its turn comes is reported with the system's error number, nothing else is touched, and
-// the run goes on with the other files.
+// Faults between the scan and the deletions: a listed file that is gone, or whose name names
+// another file when its turn comes, is reported as failed, nothing else is touched, and the run
+// goes on with the other files.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,21 +21,44 @@ namespace pt = platform::testing;
 
 class CleanupFaultTest : public testing::ScratchDir {};
 
+// Whatever the name holds when its turn comes, only the file the scan found may go: a name that
+// now names something else is reported as failed with error 2 (the scanned file is gone), and the
+// new holder of the name stays.
 TEST_F(CleanupFaultTest, ListedFileChangedBeforeItsDeletion) {
   struct Case {
     const char* name;
     // Changes b.log after the scan; returns false when the change could not be made.
-    bool (*change)(const NativeString& path);
-    int posixError;
-    int windowsError;
+    bool (*change)(const NativeString& dir);
     bool bLeft;
   };
   const Case cases[] = {
-      {"vanished", [](const NativeString& p) { return platform::RemoveFile(p) == 0; }, 2, 2, false},
-      // A directory that took the name is never removed.
+      {"vanished", [](const NativeString& d) { return pt::RemoveFile(d + N("b.log")) == 0; },
+       false},
       {"replaced by a directory",
-       [](const NativeString& p) { return platform::RemoveFile(p) == 0 && pt::MakeDirectory(p); },
-       21, 5, true},
+       [](const NativeString& d) {
+         return pt::RemoveFile(d + N("b.log")) == 0 && pt::MakeDirectory(d + N("b.log"));
+       },
+       true},
+      // A log rotated at that moment: a fresh file under the old name.
+      {"replaced by a new file",
+       [](const NativeString& d) {
+         return pt::RemoveFile(d + N("b.log")) == 0 && pt::WriteTextFile(d + N("b.log"), "new");
+       },
+       true},
+      // Another file renamed onto the name, keeping its old time: only the identity tells.
+      {"replaced by an old file of another name",
+       [](const NativeString& d) {
+         return pt::RemoveFile(d + N("b.log")) == 0 &&
+                pt::WriteTextFile(d + N("old.txt"), "other") &&
+                pt::SetLastWriteTime(d + N("old.txt"), pt::FileTimeNow() - 9 * pt::kTicksPerDay) &&
+                pt::RenameFile(d + N("old.txt"), d + N("b.log"));
+       },
+       true},
+      {"written to since the scan",
+       [](const NativeString& d) {
+         return pt::SetLastWriteTime(d + N("b.log"), pt::FileTimeNow());
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,14 +73,12 @@ TEST_F(CleanupFaultTest, ListedFileChangedBeforeItsDeletion) {
     settings.Patterns = {"*.log"};
     settings.AgeMin = 2;
     bool changed = false;
-    EXPECT_EQ(RunCleanup(settings, log, [&] { changed = c.change(dir_ + N("b.log")); }), 5);
+    EXPECT_EQ(RunCleanup(settings, log, [&] { changed = c.change(dir_); }), 5);
     ASSERT_TRUE(changed);
     const std::string d = settings.WorkDir;
-    const int error = platform::kWindowsPaths ? c.windowsError : c.posixError;
     EXPECT_EQ(Lines(log.Output),
               (std::vector<std::string>{"deleting (age=10.00): " + d + "a.log",
-                                        "deleting (age=9.00): " + d + "b.log - failed with error " +
-                                            std::to_string(error),
+                                        "deleting (age=9.00): " + d + "b.log - failed with error 2",
                                         "deleting (age=8.00): " + d + "c.log"}));
     EXPECT_FALSE(Exists("a.log"));
     EXPECT_EQ(Exists("b.log"), c.bLeft);

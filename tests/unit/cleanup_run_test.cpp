@@ -255,7 +255,7 @@ TEST_F(CleanupRunTest, FailedDeletionSetsExitCodeFiveAndTheRunGoesOn) {
     EXPECT_EQ(RunCleanup(settings_, log,
                          [&] {
                            if constexpr (!platform::kWindowsPaths) {
-                             platform::RemoveFile(dir_ + N("old2.log"));
+                             platform::testing::RemoveFile(dir_ + N("old2.log"));
                            }
                          }),
               5);

@@ -37,12 +37,12 @@ class FileListItemTest : public testing::ScratchDir {
   std::unique_ptr<TFileListItem> Find(const NativeString& name, const NativeString& dir) {
     auto scanned = std::make_unique<TScannedDirectory>();
     scanned->Path = dir;
-    scanned->Handle =
-        platform::DirectoryScan::Open(LongPathForm<platform::NativeChar>(dir), N("*"),
-                                      [&](platform::NativeStringView n) { return n == name; });
+    int error = 0;
+    scanned->Handle = platform::DirectoryScan::Open(dir, &error);
     if (!scanned->Handle) return nullptr;
     platform::DirEntry entry;
-    if (!scanned->Handle->Next(&entry)) return nullptr;
+    if (!scanned->Handle->Next([&](platform::NativeStringView n) { return n == name; }, &entry))
+      return nullptr;
     auto item = std::make_unique<TFileListItem>(scanned.get(), entry);
     item->List = &owner_;
     directories_.push_back(std::move(scanned));
@@ -81,7 +81,7 @@ TEST_F(FileListItemTest, VanishedFileFailsWithError2) {
   MakeFile("gone.log", 1);
   auto item = Find("gone.log");
   ASSERT_TRUE(item);
-  ASSERT_EQ(platform::RemoveFile(dir_ + N("gone.log")), 0);
+  ASSERT_EQ(platform::testing::RemoveFile(dir_ + N("gone.log")), 0);
   owner_.log.Verbose = 0;
   EXPECT_FALSE(item->DeleteOnDisk(false));
   EXPECT_EQ(Lines(owner_.log.Output),

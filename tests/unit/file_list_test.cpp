@@ -28,7 +28,7 @@ class FileListTest : public testing::ScratchDir {
   std::vector<std::string> Scan(const std::string& pattern,
                                 const std::vector<std::string>& excludes = {}) {
     log_.Output.clear();
-    list_.ScanDirectory(dir_, N(pattern), log_, excludes);
+    list_.ScanDirectory(dir_, {N(pattern)}, log_, excludes);
     return Lines(log_.Output);
   }
   // The names in the list, oldest first.
@@ -111,7 +111,7 @@ TEST_F(FileListTest, ScansThatFindNothingLogOnlyStartAndTotal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     log_.Output.clear();
-    list_.ScanDirectory(c.dir, N(c.pattern), log_, {});
+    list_.ScanDirectory(c.dir, {N(c.pattern)}, log_, {});
     const std::string shown = platform::FromNative(c.dir) +
                               (c.dir == dir_ ? "" : std::string(1, platform::kPathSeparator));
     EXPECT_EQ(Lines(log_.Output),
@@ -141,7 +141,7 @@ TEST_F(FileListTest, PatternsMatchLongNamesOnly) {
     SCOPED_TRACE(c.pattern);
     TFileList list(log_);
     log_.Output.clear();
-    list.ScanDirectory(dir_, N(c.pattern), log_, {});
+    list.ScanDirectory(dir_, {N(c.pattern)}, log_, {});
     std::vector<std::string> names;
     for (int i = 0; i < list.GetCount(); ++i) {
       names.push_back(platform::FromNative(list.GetItem(i)->FileName()));
@@ -192,7 +192,7 @@ TEST_F(FileListTest, ExcludeNamesFoldOnlyAsciiLetters) {
     SCOPED_TRACE(c.exclude);
     TFileList list(log_);
     log_.Output.clear();
-    list.ScanDirectory(dir_, c.file, log_, {"other.log", c.exclude});
+    list.ScanDirectory(dir_, {c.file}, log_, {"other.log", c.exclude});
     EXPECT_EQ(list.GetCount(), c.excluded ? 0 : 1);
     const std::string line =
         "file " + platform::FromNative(c.file) + " matches an entry in exclude list, ignored";
@@ -252,7 +252,7 @@ TEST_F(FileListTest, EmptyDirectoryMeansTheCurrentOne) {
   const NativeString previous = platform::testing::CurrentDirectory();
   ASSERT_TRUE(platform::testing::ChangeDirectory(dir_));
   log_.Output.clear();
-  list_.ScanDirectory(NativeString(), N("*.log"), log_, {});
+  list_.ScanDirectory(NativeString(), {N("*.log")}, log_, {});
   platform::testing::ChangeDirectory(previous);
   EXPECT_EQ(Lines(log_.Output).front(), "scanning directory \"\" with pattern \"*.log\":");
   ASSERT_EQ(list_.GetCount(), 1);

@@ -70,22 +70,27 @@ TEST(PathParts, BothStyles) {
 }
 
 TEST(LongPathForm, PrefixFrom260Units) {
+  const PathStyle win = PathStyle::kWindows;
   const std::wstring dir = L"C:\\" + std::wstring(250, L'd') + L"\\";  // 254 units
   const std::wstring at259 = dir + std::wstring(5, L'f');
   const std::wstring at260 = dir + std::wstring(6, L'f');
   ASSERT_EQ(at259.size(), 259u);
-  EXPECT_EQ(LongPathForm<wchar_t>(at259), at259);
-  EXPECT_EQ(LongPathForm<wchar_t>(at260), L"\\\\?\\" + at260);
+  EXPECT_EQ(LongPathForm<wchar_t>(at259, win), at259);
+  EXPECT_EQ(LongPathForm<wchar_t>(at260, win), L"\\\\?\\" + at260);
 
   const std::wstring unc = L"\\\\server\\share\\" + std::wstring(260, L'f');
-  EXPECT_EQ(LongPathForm<wchar_t>(unc), L"\\\\?\\UNC\\server\\share\\" + std::wstring(260, L'f'));
+  EXPECT_EQ(LongPathForm<wchar_t>(unc, win),
+            L"\\\\?\\UNC\\server\\share\\" + std::wstring(260, L'f'));
 
   const std::wstring prefixed = L"\\\\?\\" + at260;
-  EXPECT_EQ(LongPathForm<wchar_t>(prefixed), prefixed);
+  EXPECT_EQ(LongPathForm<wchar_t>(prefixed, win), prefixed);
   const std::wstring relative = std::wstring(300, L'r');
-  EXPECT_EQ(LongPathForm<wchar_t>(relative), relative) << "a relative path gets no prefix";
+  EXPECT_EQ(LongPathForm<wchar_t>(relative, win), relative) << "a relative path gets no prefix";
   const std::wstring driveRelative = L"C:" + std::wstring(300, L'r');
-  EXPECT_EQ(LongPathForm<wchar_t>(driveRelative), driveRelative);
+  EXPECT_EQ(LongPathForm<wchar_t>(driveRelative, win), driveRelative);
+
+  const std::wstring posixLong = L"/" + std::wstring(300, L'p');
+  EXPECT_EQ(LongPathForm<wchar_t>(posixLong, PathStyle::kPosix), posixLong);
 }
 
 }  // namespace

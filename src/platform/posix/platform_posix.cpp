@@ -229,7 +229,8 @@ StdoutState& Stdout() {
 FileTime ToFileTime(const struct timespec& ts) {
   constexpr FileTime kMaxSeconds = UINT64_MAX / kTicksPerSecond - 1;
   if (ts.tv_sec < -kEpochDifference) return 0;
-  const auto seconds = static_cast<FileTime>(static_cast<std::int64_t>(ts.tv_sec) + kEpochDifference);
+  const auto seconds =
+      static_cast<FileTime>(static_cast<std::int64_t>(ts.tv_sec) + kEpochDifference);
   if (seconds > kMaxSeconds) return UINT64_MAX;
   return seconds * kTicksPerSecond + static_cast<FileTime>(ts.tv_nsec / 100);
 }

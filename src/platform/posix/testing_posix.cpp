@@ -8,6 +8,7 @@
 
 #include <ftw.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -49,6 +50,14 @@ bool WriteTextFile(const NativeString& path, const std::string& content) {
   if (fd < 0) return false;
   const bool ok = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   return close(fd) == 0 && ok;
+}
+
+int RemoveFile(const NativeString& path) {
+  return unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+bool RenameFile(const NativeString& from, const NativeString& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
 }
 
 std::string ReadTextFile(const NativeString& path) {

@@ -101,6 +101,14 @@ bool WriteTextFile(const NativeString& path, const std::string& content) {
   return CloseHandle(h) && ok;
 }
 
+int RemoveFile(const NativeString& path) {
+  return DeleteFileW(path.c_str()) ? 0 : static_cast<int>(GetLastError());
+}
+
+bool RenameFile(const NativeString& from, const NativeString& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 std::string ReadTextFile(const NativeString& path) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
