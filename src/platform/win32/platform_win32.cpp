@@ -315,7 +315,11 @@ class Win32DirectoryScan final : public DirectoryScan {
         &opened, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT);
-    if (result < 0) return static_cast<int>(nt.StatusToDosError(result));
+    if (result < 0) {
+      // A directory that took the name is another file, not this one to remove.
+      if (result == kStatusFileIsADirectory) return kEntryGone;
+      return static_cast<int>(nt.StatusToDosError(result));
+    }
     const UniqueHandle file(opened);
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file.get(), &info)) return static_cast<int>(GetLastError());
@@ -343,6 +347,7 @@ class Win32DirectoryScan final : public DirectoryScan {
 
  private:
   static constexpr DWORD kAttributeVolumeLabel = 0x8;
+  static constexpr NTSTATUS kStatusFileIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
   static constexpr DWORD kBufferBytes = 64 * 1024;
 
   // Reads the next batch of records into the buffer. Returns false at the end of the directory
