@@ -15,9 +15,9 @@ FileTime FileTimeNow();
 // Number of file-time ticks in one day.
 inline constexpr FileTime kTicksPerDay = 864000000000ULL;
 
-// Creates a new empty directory under the system's temporary directory and returns its full path
-// with a trailing separator. Returns empty on failure.
-NativeString MakeScratchDirectory();
+// Creates a new empty directory under `parent` (empty: the system's temporary directory) and
+// returns its full path with a trailing separator. Returns empty on failure.
+NativeString MakeScratchDirectory(const NativeString& parent = NativeString());
 
 // Removes a directory and everything below it (symbolic links themselves, never their targets).
 // Returns whether everything was removed.
@@ -40,6 +40,16 @@ bool MakeDirectory(const NativeString& path);
 
 // Sets the last-write time of `path`. Returns success.
 bool SetLastWriteTime(const NativeString& path, FileTime time);
+
+// Sets the last-write time of `path` past the end of the file-time range: on POSIX to the year
+// 60056, whose count of 100-ns ticks does not fit in 64 bits. Returns whether the file system kept
+// that time (many clamp far-future times); false on Windows, whose times are file times.
+bool SetLastWriteTimeBeyondFileTimes(const NativeString& path);
+
+// Creates a FIFO, or a listening Unix-domain socket, at `path`. Returns success; false on
+// Windows, which has neither in its file system.
+bool MakeFifo(const NativeString& path);
+bool MakeSocket(const NativeString& path);
 
 // Returns whether anything (a file, directory or link, even a dangling one) exists at `path`.
 bool PathExists(const NativeString& path);

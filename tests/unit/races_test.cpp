@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -88,6 +90,106 @@ TEST_F(RaceTest, SwappedWorkDirectoryLosesNothingOutsideIt) {
     EXPECT_FALSE(pt::PathExists(Sub("moved") + N("a.log")));
     EXPECT_FALSE(pt::PathExists(Sub("moved") + N("b.log")));
   }
+}
+
+// Runs `settings` at verbose level 3 and calls `atPattern` when the line that starts the given
+// pattern's search is written: the moment at which a run that scanned once per pattern would
+// open the directory again and read it anew.
+int RunWithHookAtPattern(const TCleanupSettings& settings, const std::string& pattern,
+                         const std::function<void()>& atPattern, MemoryLogger* log) {
+  log->TimeStampFormat.clear();
+  const std::string marker = "with pattern " + pattern + std::string(platform::kLineEnd);
+  bool reached = false;
+  log->SetOutput([&](std::string_view text) {
+    log->Output += text;
+    if (text.size() >= marker.size() && text.substr(text.size() - marker.size()) == marker) {
+      reached = true;
+      atPattern();
+    }
+  });
+  const int code = RunCleanup(settings, *log);
+  EXPECT_TRUE(reached) << "no line started the search for " << pattern;
+  return code;
+}
+
+// The working directory is moved away and a link to another directory put at its path while
+// the run goes from its first pattern to its second. The run works on the directory it opened.
+TEST_F(RaceTest, DirectorySwappedBetweenPatternsIsNotFollowed) {
+  const platform::FileTime now = pt::FileTimeNow();
+  ASSERT_TRUE(pt::MakeDirectory(Sub("work")));
+  ASSERT_TRUE(pt::MakeDirectory(Sub("other")));
+  for (const char* name : {"a.log", "b.txt"}) {
+    MakeAt(std::string("work") + platform::kPathSeparator + name, 10, now);
+    MakeAt(std::string("other") + platform::kPathSeparator + name, 10, now);
+  }
+  TCleanupSettings settings;
+  const NativeString work = dir_ + N("work");
+  settings.WorkDir = platform::FromNative(work);
+  settings.Patterns = {"*.log", "*.txt"};
+  bool swapped = false;
+  MemoryLogger log(3);
+  const int code = RunWithHookAtPattern(
+      settings, "*.txt",
+      [&] {
+        std::error_code error;
+        fs::rename(fs::path(work), fs::path(dir_ + N("moved")), error);
+        // Windows holds the directory without delete sharing: it cannot be moved at all.
+        swapped = !error && pt::MakeSymlink(dir_ + N("other"), work);
+      },
+      &log);
+  SCOPED_TRACE(log.Output);
+  EXPECT_EQ(code, 0);
+  for (const char* name : {"a.log", "b.txt"}) {
+    EXPECT_TRUE(pt::PathExists(Sub("other") + N(name))) << name;
+    EXPECT_FALSE(pt::PathExists(Sub(swapped ? "moved" : "work") + N(name))) << name;
+  }
+}
+
+// A file written to while the run goes from one pattern to the next is one entry, read once: it
+// is neither listed twice nor deleted as if it were an older copy of itself.
+TEST_F(RaceTest, FileRewrittenBetweenPatternsIsListedOnce) {
+  const platform::FileTime now = pt::FileTimeNow();
+  MakeAt("backup-1.tar", 10, now);
+  MakeAt("backup-2.tar", 5, now);
+  TCleanupSettings settings;
+  settings.WorkDir = platform::FromNative(dir_);
+  settings.Patterns = {"*.tar", "backup-*"};
+  settings.KeepCount = 1;
+  MemoryLogger log(3);
+  const int code = RunWithHookAtPattern(
+      settings, "backup-*",
+      [&] { ASSERT_TRUE(pt::SetLastWriteTime(dir_ + N("backup-2.tar"), pt::FileTimeNow())); },
+      &log);
+  SCOPED_TRACE(log.Output);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(Exists("backup-1.tar"));
+  EXPECT_TRUE(Exists("backup-2.tar")) << "the youngest file is kept";
+  EXPECT_NE(log.Output.find("skipped (to keep 1, age 5.00): " + settings.WorkDir + "backup-2.tar"),
+            std::string::npos);
+}
+
+// A hundred patterns share one open directory and one enumeration: no pattern's files are lost
+// to a descriptor limit, and a file several patterns match is listed once.
+TEST_F(RaceTest, HundredPatternsHoldOneDirectory) {
+  const platform::FileTime now = pt::FileTimeNow();
+  TCleanupSettings settings;
+  settings.WorkDir = platform::FromNative(dir_);
+  for (int i = 0; i < 100; ++i) {
+    const std::string two = (i < 10 ? "0" : "") + std::to_string(i);
+    settings.Patterns.push_back("app-" + two + "*");
+    MakeAt("app-" + two + "0.log", 10 + i, now);
+  }
+  settings.Patterns.push_back("*.log");
+  settings.KeepCount = 1;
+  MemoryLogger log(1);
+  log.TimeStampFormat.clear();
+  const int before = pt::OpenHandleCount();
+  int during = -1;
+  EXPECT_EQ(RunCleanup(settings, log, [&] { during = pt::OpenHandleCount(); }), 0);
+  EXPECT_LE(during, before + 1);
+  EXPECT_EQ(Lines(log.Output).size(), 99u) << log.Output;
+  EXPECT_TRUE(Exists("app-000.log")) << "the youngest file is kept";
+  EXPECT_FALSE(Exists("app-990.log"));
 }
 
 // Over generated trees, the files a fake run reports are exactly the files a real run with the
@@ -180,8 +282,8 @@ TEST_F(RaceTest, NoDescriptorLeakOverALongRunWithALogFile) {
   EXPECT_EQ(RunCleanup(settings, log, [&] { duringDeletions = pt::OpenHandleCount(); }), 0);
   const int after = pt::OpenHandleCount();
   EXPECT_EQ(after, before);
-  // At most the two scanned directories stay open for the deletions.
-  EXPECT_LE(duringDeletions, before + 2);
+  // The one working directory stays open for the deletions, whatever the number of patterns.
+  EXPECT_LE(duringDeletions, before + 1);
   const std::string logged = pt::ReadTextFile(log.LogFile);
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), count - 1);
   EXPECT_TRUE(log.Output.empty()) << log.Output;

@@ -2,7 +2,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,9 +35,11 @@ FileTime FileTimeNow() {
          static_cast<FileTime>(ts.tv_nsec / 100);
 }
 
-NativeString MakeScratchDirectory() {
+NativeString MakeScratchDirectory(const NativeString& parent) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrove-test-XXXXXX";
+  std::string pattern = parent.empty() ? std::string(tmp && *tmp ? tmp : "/tmp") : parent;
+  if (pattern.back() != '/') pattern += '/';
+  pattern += "kestrove-test-XXXXXX";
   if (!mkdtemp(pattern.data())) return NativeString();
   return pattern + "/";
 }
@@ -84,6 +88,31 @@ bool SetLastWriteTime(const NativeString& path, FileTime time) {
   times[1].tv_sec = static_cast<time_t>(seconds);
   times[1].tv_nsec = static_cast<long>(rest * 100);
   return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool SetLastWriteTimeBeyondFileTimes(const NativeString& path) {
+  constexpr time_t kYear60056 = 1833029933771;
+  struct timespec times[2] = {{0, UTIME_OMIT}, {kYear60056, 0}};
+  struct stat st {};
+  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 &&
+         lstat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec == kYear60056;
+}
+
+bool MakeFifo(const NativeString& path) {
+  return mkfifo(path.c_str(), 0644) == 0;
+}
+
+bool MakeSocket(const NativeString& path) {
+  struct sockaddr_un address {};
+  if (path.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // The socket file stays after the descriptor is closed, as a stale daemon's socket does.
+  const bool ok = bind(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return ok;
 }
 
 bool PathExists(const NativeString& path) {

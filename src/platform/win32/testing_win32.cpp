@@ -52,13 +52,14 @@ FileTime FileTimeNow() {
   return (static_cast<FileTime>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
-NativeString MakeScratchDirectory() {
+NativeString MakeScratchDirectory(const NativeString& parent) {
   wchar_t temp[MAX_PATH + 1];
-  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-  if (n == 0) return NativeString();
+  const DWORD n = parent.empty() ? GetTempPathW(MAX_PATH + 1, temp) : 0;
+  if (parent.empty() && n == 0) return NativeString();
+  NativeString base = parent.empty() ? NativeString(temp, n) : parent;
+  if (base.back() != L'\\') base += L'\\';
   for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-    NativeString dir = NativeString(temp, n) + L"kestrove-test-" +
-                       std::to_wstring(GetCurrentProcessId()) + L"-" +
+    NativeString dir = base + L"kestrove-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                        std::to_wstring(GetTickCount() + attempt);
     if (CreateDirectoryW(dir.c_str(), nullptr)) return dir + L"\\";
   }
@@ -99,6 +100,18 @@ bool WriteTextFile(const NativeString& path, const std::string& content) {
       WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
       written == content.size();
   return CloseHandle(h) && ok;
+}
+
+bool SetLastWriteTimeBeyondFileTimes(const NativeString&) {
+  return false;
+}
+
+bool MakeFifo(const NativeString&) {
+  return false;
+}
+
+bool MakeSocket(const NativeString&) {
+  return false;
 }
 
 int RemoveFile(const NativeString& path) {

@@ -1,0 +1,97 @@
+// Names and paths that Win32 rewrites: a trailing dot or blank, which Win32 path handling strips,
+// and a working directory given through ".." whose files lie beyond 260 units, where the
+// long-path prefix takes ".." literally. Each run must delete exactly the entry it scanned.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+#include "support/paths.h"
+#include "test_util.h"
+#include "tool/cleanup_run.h"
+
+namespace kestrove {
+namespace {
+
+using platform::NativeString;
+using testing::Lines;
+using testing::MemoryLogger;
+using testing::N;
+namespace pt = platform::testing;
+
+class Win32NamesTest : public testing::ScratchDir {
+ protected:
+  // The path that reaches `name` of the scratch directory exactly, without Win32 rewriting.
+  NativeString Exact(const NativeString& name) const { return N("\\\\?\\") + dir_ + name; }
+  void MakeExact(const NativeString& name, double ageDays) {
+    const NativeString path = Exact(name);
+    ASSERT_TRUE(pt::WriteTextFile(path, "x"));
+    ASSERT_TRUE(pt::SetLastWriteTime(
+        path, pt::FileTimeNow() - static_cast<platform::FileTime>(ageDays * pt::kTicksPerDay)));
+  }
+};
+
+// Twins whose names differ only by a trailing dot or blank: the old one goes, the young or
+// excluded one stays.
+TEST_F(Win32NamesTest, TrailingDotOrBlankNamesThatEntry) {
+  struct Case {
+    const char* young;
+    const char* old;
+    std::vector<std::string> args;  // exclude names; keep count as "k"
+    int keep;
+  };
+  const Case cases[] = {
+      {"current.log", "current.log.", {"current.log"}, 0},
+      {"b.log", "b.log ", {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old);
+    MakeExact(N(c.young), 0);
+    MakeExact(N(c.old), 30);
+    MemoryLogger log(2);
+    log.TimeStampFormat.clear();
+    TCleanupSettings settings;
+    settings.WorkDir = platform::FromNative(dir_);
+    settings.Patterns = {"*.*"};
+    settings.ExcludeNames = c.args;
+    settings.AgeMin = 7;
+    settings.KeepCount = c.keep;
+    EXPECT_EQ(RunCleanup(settings, log), 0) << log.Output;
+    EXPECT_EQ(Lines(log.Output)[0], "deleting (age=30.00): " + settings.WorkDir + c.old);
+    EXPECT_FALSE(pt::PathExists(Exact(N(c.old)))) << log.Output;
+    EXPECT_TRUE(pt::PathExists(Exact(N(c.young)))) << log.Output;
+    pt::RemoveTree(dir_);
+    ASSERT_TRUE(pt::MakeDirectory(dir_));
+  }
+}
+
+// A working directory written with "bin\..\work", as a relative value of a configuration file
+// gives it, whose files' full paths are longer than 260 units.
+TEST_F(Win32NamesTest, LongWorkingDirectoryThroughDotDot) {
+  NativeString real = dir_ + N("work\\");
+  ASSERT_TRUE(pt::MakeDirectory(N("\\\\?\\") + dir_ + N("bin")));
+  ASSERT_TRUE(pt::MakeDirectory(N("\\\\?\\") + real));
+  for (char c : {'a', 'b'}) {
+    real += N(std::string(100, c)) + N("\\");
+    ASSERT_TRUE(pt::MakeDirectory(N("\\\\?\\") + real));
+  }
+  const NativeString name = N(std::string(60, 'f') + ".log");
+  ASSERT_TRUE(pt::WriteTextFile(N("\\\\?\\") + real + name, "x"));
+  ASSERT_TRUE(
+      pt::SetLastWriteTime(N("\\\\?\\") + real + name, pt::FileTimeNow() - 10 * pt::kTicksPerDay));
+  const std::string given = platform::FromNative(dir_) + "bin\\..\\work\\" + std::string(100, 'a') +
+                            "\\" + std::string(100, 'b');
+  MemoryLogger log(1);
+  log.TimeStampFormat.clear();
+  TCleanupSettings settings;
+  settings.WorkDir = given;
+  settings.Patterns = {"*.log"};
+  EXPECT_EQ(RunCleanup(settings, log), 0) << log.Output;
+  EXPECT_EQ(Lines(log.Output), std::vector<std::string>{"deleting (age=10.00): \\\\?\\" + given +
+                                                        "\\" + platform::FromNative(name)});
+  EXPECT_FALSE(pt::PathExists(N("\\\\?\\") + real + name));
+}
+
+}  // namespace
+}  // namespace kestrove
