@@ -6,12 +6,14 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <winternl.h>
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <vector>
 
 #include "platform/platform.h"
@@ -149,46 +151,239 @@ StdoutState& Stdout() {
   return state;
 }
 
+// Owns one HANDLE and closes it.
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+  ~UniqueHandle() {
+    if (h_) CloseHandle(h_);
+  }
+  UniqueHandle(UniqueHandle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  HANDLE get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// The ntdll entry points the removal needs. ntdll is mapped into every process, so they are
+// looked up there once instead of being imported.
+struct NtApi {
+  using NtOpenFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                        ULONG, ULONG);
+  using RtlNtStatusToDosErrorFn = ULONG(NTAPI*)(NTSTATUS);
+  NtOpenFileFn OpenFile = nullptr;
+  RtlNtStatusToDosErrorFn StatusToDosError = nullptr;
+  // Whether the process runs under Wine, whose ntdll alone exports wine_get_version.
+  bool Wine = false;
+
+  NtApi() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll) return;
+    Wine = GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    // Through void(*)(), the one function pointer type that converts to any other without a
+    // warning about incompatible function types.
+    using AnyFn = void (*)();
+    OpenFile = reinterpret_cast<NtOpenFileFn>(
+        reinterpret_cast<AnyFn>(GetProcAddress(ntdll, "NtOpenFile")));
+    StatusToDosError = reinterpret_cast<RtlNtStatusToDosErrorFn>(
+        reinterpret_cast<AnyFn>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+  }
+};
+
+const NtApi& Nt() {
+  static const NtApi api;
+  return api;
+}
+
+FileTime ToFileTime(const LARGE_INTEGER& time) {
+  return static_cast<FileTime>(time.QuadPart);
+}
+
+// The directory path in the form that CreateFileW takes without any length limit and without
+// rewriting: made absolute and canonical first (a "\\?\" path takes ".." and "/" literally), then
+// "\\?\" (or "\\?\UNC\" for a share) put in front. A path that already is a "\\?\" or "\\.\" path
+// is taken as it is.
+NativeString LongDirectoryPath(const NativeString& dir) {
+  if (dir.rfind(L"\\\\?\\", 0) == 0) return dir;
+  const wchar_t* given = dir.empty() ? L"." : dir.c_str();
+  NativeString full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFullPathNameW(given, static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return dir.empty() ? NativeString(L".") : dir;
+    if (n < full.size()) {
+      full.resize(n);
+      break;
+    }
+    full.resize(n);
+  }
+  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// The path of an open file or directory from the root of its volume (\logs\a.log), or empty
+// when the system cannot tell.
+NativeString HandlePath(HANDLE h) {
+  // FILE_NAME_INFO is a DWORD length followed by the name: room for the longest path there is.
+  std::vector<DWORD> buffer((sizeof(DWORD) + 32768 * sizeof(wchar_t)) / sizeof(DWORD) + 1);
+  if (!GetFileInformationByHandleEx(h, FileNameInfo, buffer.data(),
+                                    static_cast<DWORD>(buffer.size() * sizeof(DWORD)))) {
+    return NativeString();
+  }
+  const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+  return NativeString(info->FileName, info->FileNameLength / sizeof(wchar_t));
+}
+
+// A path with the trailing dots and blanks of each component taken off. Wine reports the path of
+// an open file that way, in part: it drops one trailing dot of each directory and all trailing
+// dots and blanks of the last component. Taking them all off makes its answer comparable with the
+// path the file was opened by.
+NativeString WithoutTrailingDotsAndBlanks(NativeStringView path) {
+  NativeString out;
+  out.reserve(path.size());
+  for (const wchar_t c : path) {
+    if (c == L'\\') {
+      while (!out.empty() && (out.back() == L'.' || out.back() == L' ')) out.pop_back();
+    }
+    out += c;
+  }
+  while (!out.empty() && (out.back() == L'.' || out.back() == L' ')) out.pop_back();
+  return out;
+}
+
 class Win32DirectoryScan final : public DirectoryScan {
  public:
-  Win32DirectoryScan(HANDLE find, const WIN32_FIND_DATAW& first, NameFilter filter, HANDLE dir)
-      : find_(find), data_(first), filter_(std::move(filter)), dir_(dir) {}
-  ~Win32DirectoryScan() override {
-    FindClose(find_);
-    if (dir_ != INVALID_HANDLE_VALUE) CloseHandle(dir_);
+  // `path` is the directory's own path from its volume's root; only needed under Wine.
+  Win32DirectoryScan(UniqueHandle dir, DWORD volume, const NativeString& path)
+      : dir_(std::move(dir)), volume_(volume), path_(WithoutTrailingDotsAndBlanks(path)) {
+    if (!path_.empty() && path_.back() != L'\\') path_ += L'\\';
   }
 
-  bool Next(DirEntry* entry) override {
+  bool Next(const NameFilter& wanted, DirEntry* entry) override {
     for (;;) {
-      if (pending_) {
+      if (!pending_ && !Fetch()) return false;
+      const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(
+          reinterpret_cast<const char*>(buffer_.get()) + offset_);
+      if (record->NextEntryOffset == 0) {
         pending_ = false;
-      } else if (!FindNextFileW(find_, &data_)) {
-        return false;
+      } else {
+        offset_ += record->NextEntryOffset;
       }
-      const NativeStringView name(data_.cFileName);
-      if (filter_ && !filter_(name)) continue;
+      const NativeStringView name(record->FileName, record->FileNameLength / sizeof(wchar_t));
+      if (!wanted(name)) continue;
       entry->Name.assign(name);
-      entry->Attributes = data_.dwFileAttributes;
-      entry->CreationTime = ToFileTime(data_.ftCreationTime);
-      entry->LastWriteTime = ToFileTime(data_.ftLastWriteTime);
-      entry->LastAccessTime = ToFileTime(data_.ftLastAccessTime);
+      // A volume label is not a file; a name holding a separator comes from a foreign file
+      // system and cannot name an entry of this directory alone.
+      entry->Listable =
+          (record->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | kAttributeVolumeLabel)) == 0 &&
+          name.find_first_of(L"\\/") == NativeStringView::npos;
+      entry->CreationTime = ToFileTime(record->CreationTime);
+      entry->LastWriteTime = ToFileTime(record->LastWriteTime);
+      entry->LastAccessTime = ToFileTime(record->LastAccessTime);
+      entry->Identity.Volume = volume_;
+      entry->Identity.Index = static_cast<std::uint64_t>(record->FileId.QuadPart);
       return true;
     }
   }
 
-  int Remove(const NativeChar*, const NativeString& fullPath) const override {
-    if (DeleteFileW(fullPath.c_str())) return 0;
-    return static_cast<int>(GetLastError());
+  int ReadError() const override { return readError_; }
+
+  int Remove(const NativeChar* name, const FileIdentity& identity,
+             FileTime lastWriteTime) const override {
+    const NtApi& nt = Nt();
+    if (!nt.OpenFile || !nt.StatusToDosError) return ERROR_PROC_NOT_FOUND;
+    const size_t bytes = std::wcslen(name) * sizeof(wchar_t);
+    if (bytes > 0xfffe) return ERROR_FILENAME_EXCED_RANGE;
+    // The exact entry name relative to the held directory: no Win32 path rules apply, so a
+    // trailing dot or blank stays part of the name, and the directory's path plays no part.
+    UNICODE_STRING objectName;
+    objectName.Length = static_cast<USHORT>(bytes);
+    objectName.MaximumLength = static_cast<USHORT>(bytes);
+    objectName.Buffer = const_cast<PWSTR>(name);
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = dir_.get();
+    attributes.ObjectName = &objectName;
+    IO_STATUS_BLOCK status{};
+    HANDLE opened = nullptr;
+    // A reparse point (a symbolic link) is opened itself, never its target.
+    const NTSTATUS result = nt.OpenFile(
+        &opened, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT);
+    if (result < 0) {
+      // A directory that took the name is another file, not this one to remove.
+      if (result == kStatusFileIsADirectory) return kEntryGone;
+      return static_cast<int>(nt.StatusToDosError(result));
+    }
+    const UniqueHandle file(opened);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.get(), &info)) return static_cast<int>(GetLastError());
+    const FileIdentity found{
+        info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (!(found == identity) || ToFileTime(info.ftLastWriteTime) != lastWriteTime) {
+      return kEntryGone;
+    }
+    // Wine opens a symbolic link of the host as its target, FILE_OPEN_REPARSE_POINT or not, and
+    // the delete disposition would then remove the target, wherever it is. So under Wine the
+    // opened file must be the entry itself: its path must be this directory's path and the name
+    // (compared without trailing dots and blanks, which Wine's answer lacks).
+    if (nt.Wine && WithoutTrailingDotsAndBlanks(HandlePath(file.get())) !=
+                       path_ + WithoutTrailingDotsAndBlanks(name)) {
+      return ERROR_NOT_SUPPORTED;
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                    sizeof disposition)) {
+      return static_cast<int>(GetLastError());
+    }
+    return 0;
   }
 
  private:
-  HANDLE find_;
-  WIN32_FIND_DATAW data_;
-  NameFilter filter_;
-  // Held without delete sharing, so the directory cannot be moved or removed while its files
-  // are deleted by their full paths; INVALID_HANDLE_VALUE when it could not be opened.
-  HANDLE dir_;
-  bool pending_ = true;  // data_ holds the first entry, not yet handed out
+  static constexpr DWORD kAttributeVolumeLabel = 0x8;
+  static constexpr NTSTATUS kStatusFileIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
+  static constexpr DWORD kBufferBytes = 64 * 1024;
+
+  // Reads the next batch of records into the buffer. Returns false at the end of the directory
+  // or when the read fails, and records the error in the latter case.
+  bool Fetch() {
+    if (done_) return false;
+    if (!buffer_) buffer_ = std::make_unique<std::uint64_t[]>(kBufferBytes / sizeof(std::uint64_t));
+    const FILE_INFO_BY_HANDLE_CLASS infoClass =
+        started_ ? FileIdBothDirectoryInfo : FileIdBothDirectoryRestartInfo;
+    if (!GetFileInformationByHandleEx(dir_.get(), infoClass, buffer_.get(), kBufferBytes)) {
+      const DWORD error = GetLastError();
+      done_ = true;
+      // A directory without entries at all (a root has no "." or "..") ends the first read
+      // with "not found".
+      if (error != ERROR_NO_MORE_FILES && (started_ || error != ERROR_FILE_NOT_FOUND)) {
+        readError_ = static_cast<int>(error);
+      }
+      return false;
+    }
+    started_ = true;
+    pending_ = true;
+    offset_ = 0;
+    return true;
+  }
+
+  UniqueHandle dir_;
+  std::uint64_t volume_;
+  // Under Wine: the directory's path without trailing dots and blanks, with a trailing separator.
+  NativeString path_;
+  // Records of FILE_ID_BOTH_DIR_INFO, which need 8-byte alignment; allocated on first use.
+  std::unique_ptr<std::uint64_t[]> buffer_;
+  size_t offset_ = 0;     // byte offset of the next record not yet handed out
+  bool pending_ = false;  // the buffer holds records not yet handed out
+  bool started_ = false;  // the first read (which restarts the enumeration) is done
+  bool done_ = false;
+  int readError_ = 0;
 };
 
 NativeString Widen(const std::string& text) {
@@ -204,14 +399,34 @@ DateTimeParts LocalNow() {
 }
 
 DateTimeParts FileTimeToLocal(FileTime time) {
-  FILETIME utc;
-  utc.dwLowDateTime = static_cast<DWORD>(time & 0xffffffffu);
-  utc.dwHighDateTime = static_cast<DWORD>(time >> 32);
-  FILETIME local{};
-  SYSTEMTIME st{};
-  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st)) {
-    st = SYSTEMTIME{1601, 1, 1, 1, 0, 0, 0, 0};
+  // The latest time a SYSTEMTIME holds: 30827-12-31 23:59:59.9999999. A later time saturates
+  // there, so a file from the far future stays in the future (a negative age, kept) instead of
+  // failing the conversion and looking as old as 1601.
+  constexpr FileTime kLatest = 0x7fff35f4f06c7fffULL;
+  // The local time before 1601 that a time within the UTC offset of 0 gives, as an unsigned
+  // file time, wraps around to here or above; it stays 1601.
+  constexpr FileTime kWrapped = 0x8000000000000000ULL;
+  const auto toFiletime = [](FileTime t) {
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(t & 0xffffffffu);
+    ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
+    return ft;
+  };
+  FileTime local = kLatest;
+  if (time <= kLatest) {
+    const FILETIME utc = toFiletime(time);
+    FILETIME converted{};
+    // Should the offset not apply, the UTC time is still nearer than any fixed date.
+    local = FileTimeToLocalFileTime(&utc, &converted) ? ToFileTime(converted) : time;
+    if (local >= kWrapped) {
+      local = 0;
+    } else if (local > kLatest) {
+      local = kLatest;
+    }
   }
+  const FILETIME ft = toFiletime(local);
+  SYSTEMTIME st{};
+  if (!FileTimeToSystemTime(&ft, &st)) st = SYSTEMTIME{1601, 1, 1, 1, 0, 0, 0, 0};
   return FromSystemTime(st);
 }
 
@@ -259,10 +474,6 @@ void FlushStdout() {
   std::fflush(stdout);
 }
 
-bool StdoutIsConsole() {
-  return Stdout().console;
-}
-
 void EndProcess(int code) {
   std::fflush(stdout);
   std::exit(code);
@@ -284,10 +495,6 @@ int AppendToFile(const NativeString& name, std::string_view data) {
   }
   CloseHandle(h);
   return result;
-}
-
-int RemoveFile(const NativeString& path) {
-  return DeleteFileW(path.c_str()) ? 0 : static_cast<int>(GetLastError());
 }
 
 bool FileExists(const std::string& path) {
@@ -349,30 +556,43 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
   return true;
 }
 
-std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir,
-                                                   const NativeString& pattern, NameFilter filter,
-                                                   int* error) {
-  WIN32_FIND_DATAW data;
-  const NativeString search = dir + pattern;
-  // Basic info skips the 8.3 short name, which is never used; large fetches cut the round trips
-  // through big directories.
-  HANDLE h = FindFirstFileExW(search.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                              nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (h == INVALID_HANDLE_VALUE) {
-    if (error) *error = static_cast<int>(GetLastError());
+std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int* error) {
+  // Held without delete sharing: the directory cannot be moved or removed while the run holds
+  // it, and every removal goes through this handle.
+  UniqueHandle h(CreateFileW(LongDirectoryPath(dir).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h) {
+    const DWORD e = GetLastError();
+    *error = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : static_cast<int>(e);
     return nullptr;
   }
-  if (error) *error = 0;
-  HANDLE held = CreateFileW(dir.empty() ? L"." : dir.c_str(), FILE_LIST_DIRECTORY,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  return std::make_unique<Win32DirectoryScan>(h, data, std::move(filter), held);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h.get(), &info)) {
+    *error = static_cast<int>(GetLastError());
+    return nullptr;
+  }
+  // Backup semantics open files too; a file is not a directory to scan.
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    *error = ERROR_DIRECTORY;
+    return nullptr;
+  }
+  NativeString path;
+  if (Nt().Wine) {
+    path = HandlePath(h.get());
+    if (path.empty()) {
+      *error = static_cast<int>(GetLastError());
+      return nullptr;
+    }
+  }
+  *error = 0;
+  return std::make_unique<Win32DirectoryScan>(std::move(h), info.dwVolumeSerialNumber, path);
 }
 
-NativeString FoldNameCase(NativeStringView name) {
-  NativeString out(name);
-  if (!out.empty()) CharUpperBuffW(out.data(), static_cast<DWORD>(out.size()));
-  return out;
+NativeStringView FoldNameCase(NativeStringView name, NativeString* buffer) {
+  buffer->assign(name);
+  if (!buffer->empty()) CharUpperBuffW(buffer->data(), static_cast<DWORD>(buffer->size()));
+  return *buffer;
 }
 
 }  // namespace kestrove::platform
