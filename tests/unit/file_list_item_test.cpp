@@ -152,6 +152,23 @@ TEST_F(FileListItemTest, LongPathsAreDeletedThroughTheirLongForm) {
   EXPECT_FALSE(platform::testing::PathExists(LongPathForm<platform::NativeChar>(deep + name)));
 }
 
+// File times past what the calendar conversions hold stay in the far future: a negative age, so
+// the file is kept, never a wrap round into a great age.
+TEST_F(FileListItemTest, TimesBeyondTheCalendarSaturateInTheFuture) {
+  for (const platform::FileTime time :
+       {platform::FileTime{0x7fff35f4f06c8000}, platform::FileTime{0x8000000000000000},
+        platform::FileTime{0xffffffffffffffff}}) {
+    SCOPED_TRACE(time);
+    platform::DirEntry entry;
+    entry.Name = N("future.log");
+    entry.LastWriteTime = time;
+    TFileListItem item(nullptr, entry);
+    item.List = &owner_;
+    EXPECT_LT(item.Age(ftLastWrite), -10000.0 * 365);
+    EXPECT_GE(platform::FileTimeToLocal(time).Year, 30827);
+  }
+}
+
 TEST_F(FileListItemTest, FutureFilesHaveNegativeAges) {
   MakeFile("future.log", -1.5);
   auto item = Find("future.log");
