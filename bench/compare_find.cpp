@@ -251,9 +251,10 @@ int main(int argc, char** argv) {
     const Run empty = Spawn(kestrove(dir, {"-f", "-v=0"}), out);
     MakeTree(dir, memoryFiles, seed);
     const Run full = Spawn(kestrove(dir, {"-f", "-v=0"}), out);
-    const double perFile = static_cast<double>(full.MaxRssKiB) * 1024.0 / memoryFiles;
+    const auto listed = static_cast<double>(memoryFiles);
+    const double perFile = static_cast<double>(full.MaxRssKiB) * 1024.0 / listed;
     const double aboveEmpty =
-        static_cast<double>(full.MaxRssKiB - empty.MaxRssKiB) * 1024.0 / memoryFiles;
+        static_cast<double>(full.MaxRssKiB - empty.MaxRssKiB) * 1024.0 / listed;
     std::printf(
         "memory           %zu files: peak RSS %ld KiB, %.1f bytes per listed file "
         "(%.1f above an empty run's %ld KiB)  (goal <= 150)\n",
@@ -261,7 +262,7 @@ int main(int argc, char** argv) {
     // A deleting run also holds, while it removes, a record for each file that goes.
     const Run deleting = Spawn(kestrove(dir, {"-v=0"}), out);
     std::printf("  deleting run    peak RSS %ld KiB, %.1f bytes per listed file\n",
-                deleting.MaxRssKiB, static_cast<double>(deleting.MaxRssKiB) * 1024.0 / memoryFiles);
+                deleting.MaxRssKiB, static_cast<double>(deleting.MaxRssKiB) * 1024.0 / listed);
   }
   testing::RemoveTree(base);
   return 0;

@@ -53,8 +53,8 @@ void CpuSeconds(double* user, double* system) {
   long utime = 0;
   long stime = 0;
   fields >> utime >> stime;
-  *user = utime / 100.0;
-  *system = stime / 100.0;
+  *user = static_cast<double>(utime) / 100.0;
+  *system = static_cast<double>(stime) / 100.0;
 }
 
 std::string Base36(std::uint64_t value) {
