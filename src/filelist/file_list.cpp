@@ -202,15 +202,16 @@ int TFileList::ScanDirectory(const NativeString& directory,
     for (EntryRef ref : matchesOf[i]) {
       if (ref < 0) {
         const SkippedEntry& entry = skipped[static_cast<size_t>(-1 - ref)];
-        logger.LogFmtLn(3, "found file object %s", entry.Name);
+        logger.LogFmtLn(3, "found file object %s", DiskName{entry.Name});
         if (entry.Excluded) {
-          logger.LogFmtLn(3, "file %s matches an entry in exclude list, ignored", entry.Name);
+          logger.LogFmtLn(3, "file %s matches an entry in exclude list, ignored",
+                          DiskName{entry.Name});
         }
         continue;
       }
       const TFileListItem& item = found[static_cast<size_t>(ref)];
-      logger.LogFmtLn(3, "found file object %s", item.FileName());
-      logger.LogFmtLn(3, "added file %s with time stamp %f to list", item.FileName(),
+      logger.LogFmtLn(3, "found file object %s", DiskName{item.FileName()});
+      logger.LogFmtLn(3, "added file %s with time stamp %f to list", DiskName{item.FileName()},
                       item.LocalTime(ftLastWrite));
       ++total;
     }

@@ -73,14 +73,15 @@ bool TFileListItem::ReportDeletion(bool fake, int error) const {
   const double age = Age(ftLastWrite);
   const platform::NativeString path = FullPath();
   if (fake) {
-    logger.LogFmtLn(1, "faked deleting (age=%.2f): %s", age, path);
+    logger.LogFmtLn(1, "faked deleting (age=%.2f): %s", age, DiskName{path});
     return true;
   }
   if (error != 0) {
-    logger.LogFmtLn(0, "deleting (age=%.2f): %s - failed with error %d", age, path, error);
+    logger.LogFmtLn(0, "deleting (age=%.2f): %s - failed with error %d", age, DiskName{path},
+                    error);
     return false;
   }
-  logger.LogFmtLn(1, "deleting (age=%.2f): %s", age, path);
+  logger.LogFmtLn(1, "deleting (age=%.2f): %s", age, DiskName{path});
   return true;
 }
 

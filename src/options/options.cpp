@@ -1,5 +1,7 @@
 #include "options/options.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 #include "support/text.h"
 
@@ -15,11 +17,29 @@ void TParamList::Clear() {
   Origin.Clear();
 }
 
-void TParamList::LoadFromConfFile(const std::string& fileName) {
-  std::string text;
-  if (platform::ReadWholeFile(fileName, &text)) AddConfText(text);
+TConfFileResult TParamList::LoadFromConfFile(const std::string& fileName) {
   Origin.Kind = okFile;
   Origin.FileName = fileName;
+  std::string text;
+  TConfFileResult result;
+  switch (platform::ReadRegularFile(fileName, kMaxConfFileBytes, &text, &result.Error)) {
+    case platform::ReadFileResult::kRead: break;
+    case platform::ReadFileResult::kNotRegular: return {cfNotRegular, 0};
+    case platform::ReadFileResult::kUnreadable: result.Status = cfUnreadable; return result;
+    case platform::ReadFileResult::kTooLarge: return {cfTooLarge, 0};
+  }
+  // A UTF-16 file (what some shells write by default) would lose every line to its NUL bytes;
+  // any NUL byte would cut a value short where the rest of the program reads it.
+  const bool utf16 = text.rfind("\xff\xfe", 0) == 0 || text.rfind("\xfe\xff", 0) == 0;
+  if (utf16 || text.find('\0') != std::string::npos) return {cfNotText, 0};
+  // A byte-order mark would otherwise make the first line an unknown entry, dropped silently.
+  const bool bom = text.rfind("\xef\xbb\xbf", 0) == 0;
+  if (bom) text.erase(0, 3);
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (bom || (!ascii && IsValidUtf8(text))) text = platform::FromUtf8(text);
+  AddConfText(text);
+  return result;
 }
 
 void TParamList::AddConfText(std::string_view text) {

@@ -8,6 +8,7 @@
 // `TParamList` is a list of entries sharing one origin; it also reads configuration files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,6 +21,22 @@
 #include "options/option_values.h"
 
 namespace kestrove {
+
+// What became of a configuration file that LoadFromConfFile was to read.
+enum TConfFileStatus : unsigned char {
+  cfRead,        // read; its entries were appended
+  cfNotRegular,  // not a regular file (a FIFO, a device, a socket; Windows: not a disk file)
+  cfUnreadable,  // it cannot be opened or read; the OS error number comes with it
+  cfTooLarge,    // larger than kMaxConfFileBytes
+  cfNotText,     // holds a NUL byte, or starts with a UTF-16 byte-order mark
+};
+struct TConfFileResult {
+  TConfFileStatus Status = cfRead;
+  int Error = 0;  // the OS error number of cfUnreadable, else 0
+};
+
+// The largest configuration file read: 16 MiB.
+inline constexpr std::size_t kMaxConfFileBytes = 16 << 20;
 
 // A list of entries that a parse consumes, with the origin they share.
 class TParamList {
@@ -37,8 +54,13 @@ class TParamList {
 
   // Appends the entries of the configuration file `fileName` and sets Origin to okFile with that
   // name. A line ends at CR, CR LF or LF; Ctrl-Z ends the file; leading blanks are dropped;
-  // blank lines and comment lines are skipped. A file that cannot be read adds nothing.
-  void LoadFromConfFile(const std::string& fileName);
+  // blank lines and comment lines are skipped. A UTF-8 byte-order mark at the start is skipped;
+  // a file that starts with one, or that is valid UTF-8 holding non-ASCII bytes, is read as
+  // UTF-8 and converted to 8-bit text (Windows: the ANSI code page). Returns the outcome: the
+  // file must be a regular file, readable, at most kMaxConfFileBytes long and text (no NUL byte,
+  // no UTF-16 byte-order mark); a file refused for any of these adds no entry at all, so that no
+  // line of it can be lost without a word.
+  TConfFileResult LoadFromConfFile(const std::string& fileName);
   // Appends the entries of configuration-file text (see LoadFromConfFile) without touching
   // Origin.
   void AddConfText(std::string_view text);

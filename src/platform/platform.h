@@ -6,6 +6,7 @@
 // per system (win32/ and posix/), chosen by CMake; no other directory includes system headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,10 +106,11 @@ void FlushStdout();
 inline constexpr int kCannotOpenFile = 103;
 
 // Appends `data` to the file `name`, creating it when missing; an existing file is never
-// truncated and a directory of that name fails. The file is opened, written and closed within the
-// call; while it is open other writers are shut out (Windows: shared for reading only).
-// Returns 0, kCannotOpenFile when the file cannot be opened or created, or the OS error number
-// when a write fails after a successful open.
+// truncated. Only a regular file is written (Windows: a disk file): a directory, a FIFO or a
+// device fails, and on POSIX so does a symbolic link, which is never followed. The file is opened,
+// written and closed within the call; while it is open other writers are shut out (Windows: shared
+// for reading only). Returns 0, kCannotOpenFile when the file cannot be opened or created, or the
+// OS error number when a write fails after a successful open.
 int AppendToFile(const NativeString& name, std::string_view data);
 
 // Returns whether `path` names an existing file that is not a directory (Windows: a directory
@@ -133,9 +135,29 @@ struct FileIdentity {
 // Returns whether the identity of the file `path` could be read; fills *out on success.
 bool GetFileIdentity(const std::string& path, FileIdentity* out);
 
-// Reads the whole file `path` into *out. Returns false (and leaves *out empty) when the file
-// cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string* out);
+// The outcome of ReadRegularFile.
+enum class ReadFileResult {
+  kRead,        // *out holds the whole file
+  kNotRegular,  // a FIFO, device, socket or directory (Windows: not a disk file)
+  kUnreadable,  // it cannot be opened or read: *error holds the OS error number
+  kTooLarge,    // it holds more than the given number of bytes
+};
+
+// Reads the whole file `path` into *out, if it is a regular file of at most `maxBytes` bytes.
+// The file is opened without blocking (a FIFO without a writer does not hang the call) and
+// checked on the open handle before anything is read; a file that grows while it is read past
+// `maxBytes` is too large as well. On every result but kRead, *out is empty.
+ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* out,
+                               int* error);
+
+// Converts UTF-8 text to 8-bit text: on Windows to the ANSI code page (characters it lacks become
+// '?'); on POSIX, where 8-bit text is the bytes themselves, unchanged.
+std::string FromUtf8(std::string_view text);
+
+// Compares two file names of configuration files as the platform's file systems tell names
+// apart: exactly on POSIX; on Windows with the ASCII letters a-z folded to A-Z. Returns <0, 0
+// or >0.
+int CompareFileNames(std::string_view a, std::string_view b);
 
 // One entry of a directory enumeration.
 struct DirEntry {

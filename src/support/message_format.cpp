@@ -19,6 +19,13 @@ void AppendFixed2(std::string* out, double number, char decimalSeparator) {
   out->append(buffer, end);
 }
 
+FormatArg::FormatArg(DiskName name)
+    : kind_(Kind::kText), owned_(platform::FromNative(name.Text)), text_(owned_) {
+  for (char& c : owned_) {
+    if ((c >= 0x01 && c <= 0x1f) || c == 0x7f) c = '?';
+  }
+}
+
 void FormatArg::AppendTo(std::string* out, char conversion, char decimalSeparator) const {
   switch (kind_) {
     case Kind::kText: out->append(text_); return;

@@ -1,9 +1,10 @@
 // Type-safe printf-like message templates.
 //
 // A template is interpreted; its arguments never are. "%s" takes 8-bit or native text (native
-// text is written converted to 8-bit), "%d" an integer, "%f" and "%.2f" a number with two
-// decimals and the locale's decimal separator, "%%" a percent sign. A placeholder without an
-// argument, or any other "%" sequence, is written as it stands.
+// text is written converted to 8-bit; a DiskName also with its control characters shown as '?'),
+// "%d" an integer, "%f" and "%.2f" a number with two decimals and the locale's decimal separator,
+// "%%" a percent sign. A placeholder without an argument, or any other "%" sequence, is written as
+// it stands.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,13 @@
 #include "platform/platform.h"
 
 namespace kestrove {
+
+// A file name or path found on disk, as a message argument: written converted to 8-bit text with
+// every control character (bytes or units 0x01-0x1F and 0x7F) shown as '?', so that a name can
+// never break a line or forge one. The file itself keeps its real name.
+struct DiskName {
+  platform::NativeStringView Text;
+};
 
 // One argument of a template, captured by value or by view; it must not outlive the call.
 class FormatArg {
@@ -31,6 +39,8 @@ class FormatArg {
   template <class C, std::enable_if_t<!std::is_same_v<C, char>, int> = 0>
   FormatArg(std::basic_string_view<C> text)
       : kind_(Kind::kText), owned_(platform::FromNative(text)), text_(owned_) {}
+
+  FormatArg(DiskName name);
 
   template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
                                           !std::is_same_v<T, char>,

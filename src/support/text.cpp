@@ -1,6 +1,7 @@
 #include "support/text.h"
 
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -319,6 +320,43 @@ int CompareText(std::string_view a, std::string_view b) {
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    size_t length;
+    std::uint32_t code;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xc2 && lead <= 0xdf) {
+      length = 2;
+      code = lead & 0x1fu;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+      length = 3;
+      code = lead & 0x0fu;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+      length = 4;
+      code = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + length > s.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(s[i + k]);
+      if ((next & 0xc0u) != 0x80u) return false;
+      code = (code << 6) | (next & 0x3fu);
+    }
+    const std::uint32_t smallest = length == 3 ? 0x800u : 0x10000u;
+    if ((length > 2 && code < smallest) || (code >= 0xd800u && code <= 0xdfffu) ||
+        code > 0x10ffffu) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
 }
 
 }  // namespace kestrove

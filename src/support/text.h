@@ -145,4 +145,8 @@ bool FindLastWrapChar(std::string_view s, size_t* pos);
 std::string WordWrap(std::string_view text, std::string_view indent, std::uint8_t skipLines,
                      std::uint8_t width);
 
+// Returns whether `s` is well-formed UTF-8: every sequence complete, shortest form, no
+// surrogates, nothing above U+10FFFF. The empty text and plain ASCII are.
+bool IsValidUtf8(std::string_view s);
+
 }  // namespace kestrove

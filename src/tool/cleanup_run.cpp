@@ -65,7 +65,7 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
     logger.LogFmtLn(4, "%d entries in sorted file list:", list.GetCount());
     for (int i = 0; i < list.GetCount(); ++i) {
       const TFileListItem& item = *list.GetItem(i);
-      logger.LogFmtLn(4, "index=%d, Filename=%s, age=%f, date=%s", i, item.FileName(),
+      logger.LogFmtLn(4, "index=%d, Filename=%s, age=%f, date=%s", i, DiskName{item.FileName()},
                       item.Age(ftLastWrite), item.DateText(ftLastWrite));
     }
   }
@@ -119,7 +119,8 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
       }
       if (!done) exitCode = kDeleteFailedExitCode;
     } else if (logger.Verbose >= 2) {
-      logger.LogFmtLn(2, "skipped (age %.2f): %s", oldest.Age(ftLastWrite), oldest.FullPath());
+      logger.LogFmtLn(2, "skipped (age %.2f): %s", oldest.Age(ftLastWrite),
+                      DiskName{oldest.FullPath()});
     }
     list.Delete(0);
   }
@@ -129,7 +130,7 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
     for (int i = 0; i < list.GetCount(); ++i) {
       const TFileListItem& kept = *list.GetItem(i);
       logger.LogFmtLn(2, "skipped (to keep %d, age %.2f): %s", settings.KeepCount,
-                      kept.Age(ftLastWrite), kept.FullPath());
+                      kept.Age(ftLastWrite), DiskName{kept.FullPath()});
     }
   }
   logger.LogFmtLn(2, "normal program termination with exitcode %d", exitCode);

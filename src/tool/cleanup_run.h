@@ -35,12 +35,12 @@ struct TCleanupSettings {
 // Runs the cleanup with `settings`, reporting through `logger`. Returns 0, or 5 when at least one
 // deletion failed or the working directory exists but could not be read; each is logged at level
 // 0 and the run goes on. A file whose name names another file by the time it is deleted (replaced
-// or rewritten since the scan) is not deleted and counts as a failed deletion with error 2. The lines come
-// oldest first. Without a log file the files are all removed, in the order the scans found them,
-// before the lines are written; with one, each file is removed just before its line. Requires at
-// least one pattern. The working directory is opened once, and every deletion goes through that
-// open directory. `afterScan`, a seam for tests (the program passes none), is called once after
-// the scan and before the first deletion, so that a test can change the disk in between.
+// or rewritten since the scan) is not deleted and counts as a failed deletion with error 2. The
+// lines come oldest first. Without a log file the files are all removed, in the order the scans
+// found them, before the lines are written; with one, each file is removed just before its line.
+// Requires at least one pattern. The working directory is opened once, and every deletion goes
+// through that open directory. `afterScan`, a seam for tests (the program passes none), is called
+// once after the scan and before the first deletion, so that a test can change the disk in between.
 int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
                const std::function<void()>& afterScan = {});
 

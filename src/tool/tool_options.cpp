@@ -10,6 +10,10 @@ namespace kestrove {
 namespace {
 
 constexpr int kOptionErrorExitCode = 1;
+// How deep configuration files may name further ones: the default file or one named on the
+// command line is level 1. A chain longer than this is a mistake, and an endless one would
+// otherwise end only when the stack does.
+constexpr int kMaxConfFileDepth = 64;
 constexpr std::int32_t kMaxCount = 2147483647;
 
 // Help and version act where they stand: they are written and end the process at once.
@@ -27,12 +31,37 @@ void ToolOptionFound(TOptionsKestrove& options, TToolContext& context, TOptionBa
   }
 }
 
+// Reads the configuration file `name` into `list`, or ends the process with an option error when
+// the file is refused: a configuration file often holds the line that keeps a run safe (--fake,
+// an exclude, a keep count), so none may be skipped in part or in whole without a word.
+void LoadConfFile(TToolContext& context, TParamList& list, const std::string& name) {
+  const TConfFileResult result = list.LoadFromConfFile(name);
+  TLogger& logger = context.Logger;
+  switch (result.Status) {
+    case cfRead: return;
+    case cfNotRegular:
+      logger.Error("conffile \"%s\" is not a regular file", kOptionErrorExitCode, name);
+    case cfUnreadable:
+      logger.Error("conffile \"%s\" cannot be read (error %d)", kOptionErrorExitCode, name,
+                   result.Error);
+    case cfTooLarge:
+      logger.Error("conffile \"%s\" is larger than 16 MiB", kOptionErrorExitCode, name);
+    case cfNotText: logger.Error("conffile \"%s\" is not a text file", kOptionErrorExitCode, name);
+  }
+}
+
 // Reads the configuration file `name` and parses it at once, so its entries take effect where
-// the naming entry stands.
-void ParseConfFile(TOptionsKestrove& options, const std::string& name) {
+// the naming entry stands. Counts the nesting while it parses.
+void ParseConfFile(TOptionsKestrove& options, TToolContext& context, const std::string& name) {
+  if (context.ConfFileDepth >= kMaxConfFileDepth) {
+    context.Logger.Error("conffile \"%s\" is nested deeper than 64 levels", kOptionErrorExitCode,
+                         name);
+  }
   TParamList list(okFile);
-  list.LoadFromConfFile(name);
+  LoadConfFile(context, list, name);
+  ++context.ConfFileDepth;
   options.Parse(list);
+  --context.ConfFileDepth;
 }
 
 void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic& option) {
@@ -46,7 +75,7 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
             kOptionErrorExitCode, name, option.CurrentValue().Origin.GetText());
       }
       context.ConfFileNames.Add(name);
-      ParseConfFile(options, name);
+      ParseConfFile(options, context, name);
       break;
     }
     case idLogFile: logger.LogFile = platform::ToNative(option.ValueText()); break;
@@ -77,8 +106,8 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
 
 }  // namespace
 
-bool TConfFileNames::AsciiCaseLess::operator()(const std::string& a, const std::string& b) const {
-  return CompareText(a, b) < 0;
+bool TConfFileNames::NameLess::operator()(const std::string& a, const std::string& b) const {
+  return platform::CompareFileNames(a, b) < 0;
 }
 
 bool TConfFileNames::Contains(const std::string& name) const {
@@ -161,9 +190,11 @@ void ParseToolOptions(TOptionsKestrove& options, TToolContext& context) {
   TParamList list(okFile);
   const std::string defaultConf = ChangeFileExt(context.ProgramPath, ".conf");
   if (platform::FileExists(defaultConf)) {
-    list.LoadFromConfFile(defaultConf);
+    LoadConfFile(context, list, defaultConf);
     context.ConfFileNames.Add(defaultConf);
+    ++context.ConfFileDepth;
     options.Parse(list);
+    --context.ConfFileDepth;
   }
   list.Clear();
   list.Origin.Kind = okCommandLine;

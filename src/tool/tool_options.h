@@ -32,8 +32,9 @@ enum TToolOptionID : std::uint8_t {
   idTimeStampFormat = 11,
 };
 
-// The configuration files read so far. A file counts as read when its name was met before (ASCII
-// letters compared without case) or when it is the same file on disk as one read before (so
+// The configuration files read so far. A file counts as read when its name was met before (names
+// compared as the platform's file systems tell them apart: exactly on POSIX, ASCII letters
+// without case on Windows) or when it is the same file on disk as one read before (so
 // "./x.conf" or a link to a read file cannot start an endless loop).
 class TConfFileNames {
  public:
@@ -43,10 +44,10 @@ class TConfFileNames {
   void Add(const std::string& name);
 
  private:
-  struct AsciiCaseLess {
+  struct NameLess {
     bool operator()(const std::string& a, const std::string& b) const;
   };
-  std::set<std::string, AsciiCaseLess> names_;
+  std::set<std::string, NameLess> names_;
   std::vector<platform::FileIdentity> identities_;
 };
 
@@ -61,6 +62,8 @@ struct TToolContext {
   std::vector<std::string> Args;
   // Standard output for the help and version texts, which bypass the logger.
   std::function<void(std::string_view)> Out;
+  // How many configuration files are being parsed, one inside the other, right now.
+  int ConfFileDepth = 0;
 };
 
 // Creates the twelve options in help order, sets the default working directory (the program's

@@ -379,8 +379,17 @@ void EndProcess(int code) {
 }
 
 int AppendToFile(const NativeString& name, std::string_view data) {
-  const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Never through a symbolic link (a log in a directory others can write to could be made to
+  // point anywhere), and never waiting on a FIFO; only a regular file is written.
+  const int fd =
+      open(name.c_str(),
+           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return kCannotOpenFile;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kCannotOpenFile;
+  }
   int result = 0;
   while (!data.empty()) {
     const ssize_t n = write(fd, data.data(), data.size());
@@ -418,24 +427,51 @@ bool GetFileIdentity(const std::string& path, FileIdentity* out) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* out) {
+ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* out,
+                               int* error) {
   out->clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  *error = 0;
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = errno;
+    return ReadFileResult::kUnreadable;
+  }
+  struct stat st {};
+  ReadFileResult result = ReadFileResult::kRead;
+  if (fstat(fd, &st) != 0) {
+    *error = errno;
+    result = ReadFileResult::kUnreadable;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = ReadFileResult::kNotRegular;
+  } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    result = ReadFileResult::kTooLarge;
+  }
   char buffer[1 << 14];
-  for (;;) {
+  while (result == ReadFileResult::kRead) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      close(fd);
-      out->clear();
-      return false;
+      *error = errno;
+      result = ReadFileResult::kUnreadable;
+    } else if (out->size() + static_cast<std::size_t>(n) > maxBytes) {
+      result = ReadFileResult::kTooLarge;
+    } else {
+      out->append(buffer, static_cast<std::size_t>(n));
     }
-    out->append(buffer, static_cast<size_t>(n));
   }
   close(fd);
-  return true;
+  if (result != ReadFileResult::kRead) out->clear();
+  return result;
+}
+
+std::string FromUtf8(std::string_view text) {
+  return std::string(text);
+}
+
+int CompareFileNames(std::string_view a, std::string_view b) {
+  return a.compare(b);
 }
 
 std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int* error) {

@@ -66,7 +66,8 @@ bool RenameFile(const NativeString& from, const NativeString& to) {
 
 std::string ReadTextFile(const NativeString& path) {
   std::string out;
-  ReadWholeFile(path, &out);
+  int error = 0;
+  ReadRegularFile(path, static_cast<std::size_t>(-1), &out, &error);
   return out;
 }
 

@@ -483,6 +483,11 @@ int AppendToFile(const NativeString& name, std::string_view data) {
   HANDLE h = CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return kCannotOpenFile;
+  // Only a file on disk is a log file: a pipe, a console or a device is refused.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return kCannotOpenFile;
+  }
   int result = 0;
   while (!data.empty()) {
     DWORD written = 0;
@@ -536,24 +541,61 @@ bool GetFileIdentity(const std::string& path, FileIdentity* out) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* out) {
+ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* out,
+                               int* error) {
   out->clear();
-  HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  *error = 0;
+  const UniqueHandle h(CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) {
+    *error = static_cast<int>(GetLastError());
+    return ReadFileResult::kUnreadable;
+  }
+  // Pipes, consoles and devices are not configuration files.
+  if (GetFileType(h.get()) != FILE_TYPE_DISK) return ReadFileResult::kNotRegular;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(h.get(), &size)) {
+    *error = static_cast<int>(GetLastError());
+    return ReadFileResult::kUnreadable;
+  }
+  if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) return ReadFileResult::kTooLarge;
   char buffer[1 << 14];
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
-      CloseHandle(h);
+    if (!ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr)) {
+      *error = static_cast<int>(GetLastError());
       out->clear();
-      return false;
+      return ReadFileResult::kUnreadable;
     }
     if (n == 0) break;
+    if (out->size() + n > maxBytes) {
+      out->clear();
+      return ReadFileResult::kTooLarge;
+    }
     out->append(buffer, n);
   }
-  CloseHandle(h);
-  return true;
+  return ReadFileResult::kRead;
+}
+
+std::string FromUtf8(std::string_view text) {
+  if (text.empty()) return std::string();
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  NativeString wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return FromNative(wide);
+}
+
+int CompareFileNames(std::string_view a, std::string_view b) {
+  const auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const int x = fold(static_cast<unsigned char>(a[i]));
+    const int y = fold(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int* error) {
