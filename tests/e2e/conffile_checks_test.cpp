@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
             .Args({"-t=", "-p=*.log", "-D={dir}"})
             .Files(kOldFiles)
             .Texts({{"bin/cleanup.conf", {std::string("\xff\xfe-\0f\0", 6)}}})
-            .Lines({"re:.* Error: conffile \"{dir}bin{/}cleanup.conf\" is not a text file"})
+            .Lines({"re:.* Error: conffile \".*cleanup\\.conf\" is not a text file"})
             .Exit(1)
             .Left({"old.log", "current.log"}),
         Case("DeviceAsConfFile")

@@ -105,6 +105,23 @@ TEST_F(DiskFaultTest, UnreadableDirectoryIsReported) {
   EXPECT_TRUE(pt::PathExists(PathOf("closed/a.log")));
 }
 
+// A configuration file the user may not read (mode 0600, another owner: a scheduler running the
+// job as the wrong user) is refused, so its --fake and excludes cannot be lost without a word.
+TEST_F(DiskFaultTest, UnreadableConfFileIsRefused) {
+  if (platform::kWindowsPaths || !pt::IsPrivileged()) GTEST_SKIP() << "needs POSIX and root";
+  MakeAgedFile("old.log", 10);
+  MakeTextFile("private.conf", {"--fake"});
+  fs::permissions(fs::path(PathOf("private.conf")), fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> args = {"-t=", "-c={dir}private.conf", "-p=*.log", "-D={dir}"};
+  const NativeString program = Unprivileged(&args);
+  if (skipped_) GTEST_SKIP() << "running as root without setpriv";
+  ASSERT_FALSE(HasFatalFailure());
+  const pt::ProcessResult result = Run(args, program);
+  ExpectLines(result.Output, {"Error: conffile \"{dir}private.conf\" cannot be read (error 13)"});
+  EXPECT_EQ(1, result.ExitCode);
+  EXPECT_TRUE(pt::PathExists(PathOf("old.log")));
+}
+
 // A log file the user may not write to: the first line fails, the run ends with exit code 3,
 // the file keeps its content, and only the file whose deletion that line reported is gone.
 TEST_F(DiskFaultTest, ReadOnlyLogFile) {

@@ -438,5 +438,27 @@ TEST(WordWrap, Table) {
   }
 }
 
+// Decides whether a configuration file is read as UTF-8: only well-formed text qualifies.
+TEST(Utf8, IsValidUtf8) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain -x=a.log", true},
+      {"caf\xc3\xa9.log", true},                // é
+      {"\xe2\x82\xac \xf0\x9f\x98\x80", true},  // € and an emoji
+      {"caf\xe9.log", false},                   // é in Latin-1
+      {"\xc3", false},                          // cut short
+      {"\xc0\xaf", false},                      // overlong "/"
+      {"\xe0\x80\xaf", false},                  // overlong "/" in three bytes
+      {"\xed\xa0\x80", false},                  // a surrogate
+      {"\xf4\x90\x80\x80", false},              // above U+10FFFF
+      {"\x80", false},                          // a lone continuation byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
+}
+
 }  // namespace
 }  // namespace kestrove
