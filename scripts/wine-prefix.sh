@@ -102,8 +102,9 @@ stop() {
     # removed only when nothing else is in it.
     parent=$(dirname "$dir")
     rmdir "$parent" 2>/dev/null || true
-    if [ -f "$prefix/wineserver" ] && [ "$parent" == "${TMPDIR:-/tmp}/$(cat "$prefix/wineserver")" ] &&
-      [ ! -e "$parent" ]; then
+    # Debian's Wine names its directory in the prefix; with the directory gone, so is the name.
+    if [ ! -e "$parent" ] && [ -f "$prefix/wineserver" ] &&
+      [ "$parent" == "${TMPDIR:-/tmp}/$(cat "$prefix/wineserver")" ]; then
       rm -f "$prefix/wineserver"
     fi
   done
