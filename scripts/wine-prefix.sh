@@ -91,10 +91,15 @@ alive() {
 }
 
 stop() {
-  local dirs dir parent
-  mapfile -t dirs < <(server_dirs)
-  quiet "$wineserver" -k || true
-  quiet "$wineserver" -w || true
+  local dirs=() dir parent
+  # Only a running server is stopped: without one, "wineserver -k" and "-w" would make a new
+  # server directory (and name it in the prefix) before finding that nothing runs.
+  if [ -n "$(server_locks)" ]; then
+    mapfile -t dirs < <(server_dirs)
+    quiet "$wineserver" -k || true
+    quiet "$wineserver" -w || true
+  fi
+  mapfile -t -O ${#dirs[@]} dirs < <(server_dirs)
   for dir in "${dirs[@]}"; do
     [ -d "$dir" ] || continue
     rm -rf "$dir"
