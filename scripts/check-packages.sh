@@ -24,7 +24,16 @@ cmake --build "$windows_dir" --target kestrove >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$native_dir/CMakeCache.txt")
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrove-packages-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+wine_prefix=""
+# Runs at every exit: stops the Wine prefix's server and removes the scratch area. It never changes
+# the exit status: nothing in it may fail the script.
+cleanup() {
+  set +e
+  [ -z "$wine_prefix" ] || "$source_dir/scripts/wine-prefix.sh" stop "$wine_prefix"
+  rm -rf "$work"
+  true
+}
+trap cleanup EXIT
 
 failures=0
 ok() { echo "ok:   $*"; }
@@ -170,12 +179,10 @@ README.txt" "$(unzip -Z1 "$zip" | LC_ALL=C sort)"
   # The unpacked zip under Wine, in a prefix of its own: Kestrove.exe starts, and reads the
   # Kestrove.conf beside it, so an ordinary run only pretends.
   echo "== Windows zip under Wine"
-  export WINEPREFIX=$(cd "$windows_dir" && pwd)/wineprefix-packages WINEDEBUG=-all
+  wine_prefix=$(cd "$windows_dir" && pwd)/wineprefix-packages
+  "$source_dir/scripts/wine-prefix.sh" start "$wine_prefix" || fail "Wine prefix $wine_prefix"
+  export WINEPREFIX=$wine_prefix WINEDEBUG=-all
   wine=/usr/lib/wine/wine64
-  trap 'wineserver -k </dev/null >/dev/null 2>&1; wineserver -w </dev/null >/dev/null 2>&1;
-        rm -rf "$work"' EXIT
-  mkdir -p "$WINEPREFIX"
-  { wineserver -p; "$wine" wineboot; } </dev/null >/dev/null 2>&1 || true
   victim=$work/victim-wine
   mkdir -p "$victim"
   touch -d "-40 days" "$victim/app-1.log"
@@ -189,6 +196,9 @@ faked deleting (age=A): $win_victim\\APP-2.LOG
 faked deleting (age=A): $win_victim\\app-1.log" "$code
 $out"
   [ -f "$victim/app-1.log" ] && [ -f "$victim/APP-2.LOG" ] || fail "Kestrove.exe deleted files"
+  "$source_dir/scripts/wine-prefix.sh" stop "$wine_prefix"
+  "$source_dir/scripts/wine-prefix.sh" gone "$wine_prefix" && ok "Wine stopped, nothing of it left" ||
+    fail "Wine left a server or its directory"
 else
   fail "no zip $(basename "$zip")"
 fi

@@ -10,7 +10,7 @@ cmake --build --preset release >/dev/null
 kestrove=$PWD/build/release/src/tool/kestrove
 
 sample=$(mktemp -d "${TMPDIR:-/tmp}/kestrove-demo-XXXXXX")
-trap 'rm -rf "$sample"' EXIT
+trap 'rm -rf "$sample" || true' EXIT
 # Twelve days of application logs and their compressed archives, one per day, plus a file the
 # patterns do not name and one that is excluded by name.
 for day in $(seq 0 11); do

@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the builds and tests need, when they are missing and we are root.
+# Installs the Debian packages the builds, tests and checks need, when they are missing and we are
+# root. Every command a script, test fixture or test calls comes from one of these packages (many
+# are part of every Debian system and listed all the same, so that the list is complete).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64
-  groff-base mandoc unzip binutils-mingw-w64-x86-64 "$@")
+packages=(
+  # builds: cmake also brings ctest and cpack
+  cmake ninja-build g++ libgtest-dev
+  # the Windows build and its tests: MinGW-w64, its objdump, and Wine 8 (/usr/lib/wine/wine64 and
+  # /usr/lib/wine/wineserver, neither of them on the PATH)
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+  # sanitizer and fuzz builds
+  clang libclang-rt-14-dev
+  # format and lint checks: /usr/bin/clang-format and /usr/bin/clang-tidy
+  clang-format clang-tidy
+  # package checks: man page lint and the Windows zip
+  groff-base mandoc unzip
+  # tests as another user (setpriv), server locks of the test Wine prefix (lslocks), unshare
+  util-linux
+  # what the scripts call besides: git ls-files, find, tar with gzip, sed, grep, awk, diff and the
+  # coreutils (mktemp, touch, date, sort, readlink, env, ...)
+  git findutils tar gzip sed grep mawk diffutils coreutils
+  "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

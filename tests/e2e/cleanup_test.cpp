@@ -1,7 +1,6 @@
 // The cleanup run through the command line: which files go, which stay, and the lines and exit
-// code that report it.
-#include <filesystem>
-
+// code that report it. Deletions that fail are in posix/cleanup_test.cpp and
+// win32/cleanup_test.cpp.
 #include "e2e/e2e_util.h"
 
 namespace kestrove::e2e {
@@ -19,7 +18,7 @@ TEST_P(CleanupTest, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2e, CleanupTest,
-    ::testing::Values(
+    Rows({
         // The first file that is not old enough ends all deleting.
         Case("WorkedExample")
             .Args({"-t=", "-a=30", "-k=2", "-v=2", "-p=*.log", "-D={dir}"})
@@ -96,68 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case("DirectoryWithoutSeparator")
             .Args({"-t=", "-p=*.log", "-D={dir}sub"})
             .Files({{"sub/a.log", 3}})
-            .Lines({"deleting (age=3.00): {dir}sub{/}a.log"})),
+            .Lines({"deleting (age=3.00): {dir}sub{/}a.log"}),
+    }),
     CaseName);
-
-using FailedDeletionTest = E2eTest;
-
-// A file that cannot be deleted is reported with the system's error number; the run goes on
-// with the next file and ends with exit code 5.
-TEST_F(FailedDeletionTest, ReportsAndGoesOn) {
-  namespace fs = std::filesystem;
-  namespace pt = platform::testing;
-  MakeAgedFile("locked/a.log", 10);
-  MakeAgedFile("locked/b.log", 9);
-  MakeAgedFile("locked/c.log", 8);
-  const std::vector<std::string> args = {"-t=", "-a=1", "-p=*.log", "-D={dir}locked"};
-
-  if constexpr (platform::kWindowsPaths) {
-    // A handle without delete sharing makes the deletion fail with error 32.
-    pt::HeldFile held(PathOf("locked/b.log"));
-    ASSERT_TRUE(held.IsOpen());
-    const pt::ProcessResult result = Run(args);
-    ExpectLines(result.Output, {"deleting (age=10.00): {dir}locked{/}a.log",
-                                "deleting (age=9.00): {dir}locked{/}b.log - failed with error 32",
-                                "deleting (age=8.00): {dir}locked{/}c.log"});
-    EXPECT_EQ(5, result.ExitCode);
-    EXPECT_FALSE(pt::PathExists(PathOf("locked/a.log")));
-    EXPECT_TRUE(pt::PathExists(PathOf("locked/b.log")));
-    EXPECT_FALSE(pt::PathExists(PathOf("locked/c.log")));
-  } else {
-    // POSIX cannot hold a file against deletion; a directory without write permission refuses
-    // every deletion with EACCES (13). Root ignores permissions, so as root the program runs as
-    // the unprivileged user 65534 through setpriv.
-    NativeString program;
-    std::vector<std::string> fullArgs = args;
-    if (pt::IsPrivileged()) {
-      const NativeString setpriv = platform::ToNative("/usr/bin/setpriv");
-      if (!pt::PathExists(setpriv)) GTEST_SKIP() << "running as root without setpriv";
-      // The user must reach the program and the directory: use a copy inside the scratch
-      // directory and open that directory for everyone.
-      UseCopiedProgram("kestrove");
-      ASSERT_FALSE(HasFatalFailure());
-      fs::permissions(fs::path(dir_), fs::perms::owner_all | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read |
-                                          fs::perms::others_exec);
-      fullArgs.insert(fullArgs.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                         platform::FromNative(program_)});
-      program = setpriv;
-    }
-    const fs::path locked(PathOf("locked"));
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
-    const pt::ProcessResult result = Run(fullArgs, program);
-    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
-    ExpectLines(result.Output, {"deleting (age=10.00): {dir}locked{/}a.log - failed with error 13",
-                                "deleting (age=9.00): {dir}locked{/}b.log - failed with error 13",
-                                "deleting (age=8.00): {dir}locked{/}c.log - failed with error 13"});
-    EXPECT_EQ(5, result.ExitCode);
-    EXPECT_TRUE(pt::PathExists(PathOf("locked/a.log")));
-    EXPECT_TRUE(pt::PathExists(PathOf("locked/b.log")));
-    EXPECT_TRUE(pt::PathExists(PathOf("locked/c.log")));
-  }
-}
 
 }  // namespace
 }  // namespace kestrove::e2e

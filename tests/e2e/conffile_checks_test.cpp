@@ -19,7 +19,7 @@ TEST_P(ConfFileCheckTest, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2e, ConfFileCheckTest,
-    ::testing::Values(
+    Rows({
         // A byte-order mark (Notepad can write one) no longer hides the first line.
         Case("ByteOrderMarkThenFake")
             .Args(kArgs)
@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
             .Files({{"old.log", 10}, {"caf\xe9.log", 10}})
             .Texts({{"a.conf", {"-x=caf\xc3\xa9.log"}}})
             .Lines({"deleting (age=10.00): {dir}old.log"})
-            .Left({"caf\xe9.log"})),
+            .Left({"caf\xe9.log"}),
+    }),
     CaseName);
 
 class ConfFileLimitTest : public E2eTest {};

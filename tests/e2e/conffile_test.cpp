@@ -1,5 +1,6 @@
 // Configuration files: the default one next to the program, files named by the conffile option
-// and their nesting, relative paths inside them, and the refusal of a file read twice.
+// and their nesting, relative paths inside them, and the refusal of a file read twice. A file
+// reached again through a symbolic link is in posix/conffile_test.cpp.
 #include "e2e/e2e_util.h"
 
 namespace kestrove::e2e {
@@ -23,7 +24,7 @@ TEST_P(ConfFileTest, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2e, ConfFileTest,
-    ::testing::Values(
+    Rows({
         // A conffile's entries take effect where it is named, nested files included; entries
         // before it are overridden by it, entries after it override it.
         Case("NestedFilesTakeEffectWhereNamed")
@@ -128,22 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
             .Args({"-v=0"})
             .Texts({{"bin/cleanup.conf", {"-t=", "-v=3"}}})
             .Lines({"Error: Value for option -p is missing. Try -h for help."})
-            .Exit(1)),
+            .Exit(1),
+    }),
     CaseName);
-
-using ConfFileLinkTest = E2eTest;
-
-// A file that names itself through a symbolic link is the same file and is refused.
-TEST_F(ConfFileLinkTest, FileNamesItselfThroughLink) {
-  MakeTextFile("a.conf", {"-c=link.conf"});
-  if (!platform::testing::MakeSymlink(PathOf("a.conf"), PathOf("link.conf"))) {
-    GTEST_SKIP() << "no symbolic links here";
-  }
-  const auto result = Run({"-t=", "-c={dir}a.conf"});
-  ExpectLines(result.Output, {"Error: Recursive conffile definition to \"{dir}link.conf\" "
-                              "detected (last definition was in \"{dir}a.conf\")"});
-  EXPECT_EQ(1, result.ExitCode);
-}
 
 }  // namespace
 }  // namespace kestrove::e2e

@@ -1,5 +1,6 @@
 #include "e2e/e2e_util.h"
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -50,6 +51,15 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
+bool RunsOnThisBuild(Builds builds) {
+  switch (builds) {
+    case Builds::kWindowsOnly: return platform::kWindowsPaths;
+    case Builds::kPosixOnly: return !platform::kWindowsPaths;
+    case Builds::kBoth: break;
+  }
+  return true;
+}
+
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return info.param.Name;
 }
@@ -58,12 +68,16 @@ std::string CopiedProgramName() {
   return platform::kWindowsPaths ? "cleanup.exe" : "cleanup";
 }
 
+// The first lines of help and version: the version and release date the build defines.
+const char* const kVersionLine = "Kestrove " KESTROVE_E2E_VERSION;
+const char* const kReleaseDateLine = "Release date " KESTROVE_E2E_RELEASE_DATE;
+
 std::vector<std::string> HelpLines(const std::string& program, const ExampleNames& names) {
   const std::string exampleDir =
       platform::kWindowsPaths ? "D:\\My Apps\\Log\\" : "/var/log/my app/";
   return {
-      "Kestrove 0.2.1",
-      "Release date 2014-9-12",
+      kVersionLine,
+      kReleaseDateLine,
       KESTROVE_E2E_COPYRIGHT,
       "Delete all files matching the given pattern and the age, but keep at least the",
       "given number of youngest files.",
@@ -108,8 +122,8 @@ std::vector<std::string> HelpLines(const std::string& program, const ExampleName
 
 std::vector<std::string> VersionLines() {
   return {
-      "Kestrove 0.2.1",
-      "Release date 2014-9-12",
+      kVersionLine,
+      kReleaseDateLine,
       KESTROVE_E2E_COPYRIGHT,
       "This is free software: you are free to use and redistribute it.",
       "There is NO WARRANTY, to the extent permitted by law.",
@@ -207,10 +221,8 @@ void E2eTest::ExpectLines(const std::string& output,
 }
 
 void E2eTest::RunCase(const Case& c) {
-  if (c.OnlyOn == Builds::kWindowsOnly && !platform::kWindowsPaths) {
-    GTEST_SKIP() << "Windows only";
-  }
-  if (c.OnlyOn == Builds::kPosixOnly && platform::kWindowsPaths) GTEST_SKIP() << "POSIX only";
+  ASSERT_TRUE(RunsOnThisBuild(c.OnlyOn))
+      << c.Name << " is for the other build: instantiate its table with Rows()";
   for (const AgedFile& f : c.FileList) MakeAgedFile(f.Name, f.AgeDays);
   for (const TextFile& t : c.TextList) MakeTextFile(t.Name, t.Lines);
   if (c.RunCopy) UseCopiedProgram("bin/" + CopiedProgramName());
@@ -236,6 +248,32 @@ void E2eTest::RunCase(const Case& c) {
   for (const std::string& name : c.AbsentList) {
     EXPECT_FALSE(pt::PathExists(PathOf(name))) << name << " exists";
   }
+}
+
+void E2eTest::Unprivileged(std::vector<std::string>* args, NativeString* program) {
+  program->clear();
+  if (!pt::IsPrivileged()) return;
+  const NativeString setpriv = platform::ToNative("/usr/bin/setpriv");
+  if (!pt::PathExists(setpriv)) GTEST_SKIP() << "running as root without setpriv";
+  UseCopiedProgram("kestrove");
+  ASSERT_FALSE(HasFatalFailure());
+  namespace fs = std::filesystem;
+  fs::permissions(fs::path(dir_), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+  const std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                             platform::FromNative(program_)};
+  // The directories above the scratch directory are not the test's to open: when the user cannot
+  // run the copy, it could not reach the files either.
+  std::vector<std::string> probe = asNobody;
+  probe.push_back("-V");
+  const pt::ProcessResult reach = pt::RunProcess(setpriv, probe);
+  if (reach.ExitCode != 0) {
+    GTEST_SKIP() << "user 65534 cannot reach the scratch directory " << dir8_ << ": "
+                 << reach.Output;
+  }
+  args->insert(args->begin(), asNobody.begin(), asNobody.end());
+  *program = setpriv;
 }
 
 }  // namespace kestrove::e2e

@@ -82,6 +82,20 @@ struct Case {
   }
 };
 
+// Whether a row with `builds` runs on this build.
+bool RunsOnThisBuild(Builds builds);
+
+// The rows of a table that run on this build, for INSTANTIATE_TEST_SUITE_P:
+//   INSTANTIATE_TEST_SUITE_P(E2e, SomeTest, Rows({Case("A")..., Case("B")...}), CaseName);
+// A row for the other build is not registered at all, so it never shows as a skipped test.
+inline auto Rows(std::vector<Case> rows) {
+  std::vector<Case> kept;
+  for (Case& row : rows) {
+    if (RunsOnThisBuild(row.OnlyOn)) kept.push_back(std::move(row));
+  }
+  return ::testing::ValuesIn(kept);
+}
+
 // Shows a row by its name in test output.
 inline void PrintTo(const Case& c, std::ostream* os) {
   *os << c.Name;
@@ -137,6 +151,14 @@ class E2eTest : public ::testing::Test {
 
   // Sets up, runs and checks one table row.
   void RunCase(const Case& c);
+
+  // Makes `args` run the program as an unprivileged user (POSIX). As root that is user 65534
+  // through /usr/bin/setpriv, running a copy of the program in the scratch directory, which is
+  // opened for everyone; `*program` becomes setpriv. Otherwise the built program runs as the
+  // current user and `*program` stays empty. Skips the test (check IsSkipped()) when root has no
+  // setpriv, or when user 65534 cannot reach the scratch directory, for example below a TMPDIR of
+  // mode 0700.
+  void Unprivileged(std::vector<std::string>* args, NativeString* program);
 
   NativeString dir_;
   std::string dir8_;

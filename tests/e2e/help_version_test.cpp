@@ -27,7 +27,7 @@ TEST_P(HelpVersionTest, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2e, HelpVersionTest,
-    ::testing::Values(
+    Rows({
         Case("Help").Args({"-h"}).Lines(HelpLines("{prog}")),
         Case("HelpQuestionMark").Args({"-?"}).Lines(HelpLines("{prog}")),
         // The example shows an option under the name it was last given with.
@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case("ErrorGoesToLogFileBeforeHelp")
             .Args({"-t=", "-l={dir}err.log", "-k=x", "-h"})
             .Exit(1)
-            .Outputs({{"err.log", {"Error: invalid value \"x\" for option -k"}}})),
+            .Outputs({{"err.log", {"Error: invalid value \"x\" for option -k"}}}),
+    }),
     CaseName);
 
 }  // namespace
