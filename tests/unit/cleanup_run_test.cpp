@@ -298,26 +298,5 @@ TEST_F(CleanupRunTest, LongPathIsScannedAndDeletedThroughThePrefix) {
   EXPECT_FALSE(platform::testing::PathExists(LongPathForm<platform::NativeChar>(path)));
 }
 
-TEST_F(CleanupRunTest, SymbolicLinkIsDeletedItselfNeverItsTarget) {
-  if constexpr (platform::kWindowsPaths) {
-    GTEST_SKIP() << "symbolic links need privileges on Windows";
-  }
-  const NativeString outside = platform::testing::MakeScratchDirectory();
-  ASSERT_FALSE(outside.empty());
-  const NativeString target = outside + N("target.log");
-  ASSERT_TRUE(platform::testing::WriteTextFile(target, "keep me"));
-  ASSERT_TRUE(platform::testing::MakeSymlink(target, dir_ + N("link.log")));
-  ASSERT_TRUE(platform::testing::SetLastWriteTime(
-      dir_ + N("link.log"),
-      platform::testing::FileTimeNow() - 40 * platform::testing::kTicksPerDay));
-  settings_.AgeMin = 30;
-  const auto lines = Run();
-  EXPECT_EQ(lines.front(), "deleting (age=40.00): " + Dir() + "link.log")
-      << "the link's own time counts";
-  EXPECT_FALSE(Exists("link.log"));
-  EXPECT_EQ(platform::testing::ReadTextFile(target), "keep me");
-  platform::testing::RemoveTree(outside);
-}
-
 }  // namespace
 }  // namespace kestrove

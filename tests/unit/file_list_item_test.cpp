@@ -89,29 +89,6 @@ TEST_F(FileListItemTest, VanishedFileFailsWithError2) {
                                      "gone.log - failed with error 2"});
 }
 
-TEST_F(FileListItemTest, WindowsRefusalsCarryTheirErrorNumbers) {
-  if constexpr (!platform::kWindowsPaths) {
-    GTEST_SKIP() << "root deletes read-only and open files on POSIX";
-  }
-  MakeFile("readonly.log", 1);
-  MakeFile("held.log", 1);
-  ASSERT_TRUE(platform::testing::SetReadOnly(dir_ + N("readonly.log"), true));
-  platform::testing::HeldFile held(dir_ + N("held.log"));
-  ASSERT_TRUE(held.IsOpen());
-  auto readOnly = Find("readonly.log");
-  auto open = Find("held.log");
-  ASSERT_TRUE(readOnly && open);
-  EXPECT_FALSE(readOnly->DeleteOnDisk(false));
-  EXPECT_FALSE(open->DeleteOnDisk(false));
-  const auto lines = Lines(owner_.log.Output);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("readonly.log - failed with error 5"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("held.log - failed with error 32"), std::string::npos) << lines[1];
-  EXPECT_TRUE(Exists("readonly.log"));
-  EXPECT_TRUE(Exists("held.log"));
-  platform::testing::SetReadOnly(dir_ + N("readonly.log"), false);
-}
-
 TEST_F(FileListItemTest, NameOutsideTheEightBitCodePageIsDeletedExactly) {
   // Windows: characters no ANSI code page of the tests holds; POSIX: bytes that are not UTF-8.
   NativeString name;

@@ -36,7 +36,9 @@ TEST(FormatMessage, NativeTextIsConvertedToEightBit) {
 
 // A name found on disk is shown on one line whatever it holds; other arguments are unchanged.
 TEST(FormatMessage, DiskNamesShowControlCharactersAsQuestionMarks) {
-  const platform::NativeString name = platform::ToNative("a\nb\rc\td\x1b\x7f\x01" "e.log");
+  const platform::NativeString name = platform::ToNative(
+      "a\nb\rc\td\x1b\x7f\x01"
+      "e.log");
   EXPECT_EQ(FormatMessage("deleting %s", '.', DiskName{name}), "deleting a?b?c?d???e.log");
   EXPECT_EQ(FormatMessage("%s", '.', DiskName{platform::ToNative("caf\xe9 x.log")}),
             "caf\xe9 x.log");

@@ -78,5 +78,29 @@ TEST_F(PosixEntriesTest, TimeBeyondTheFileTimeRangeStaysInTheFuture) {
   if (dir != dir_) pt::RemoveTree(dir);
 }
 
+// A link to a file outside the directory goes by the link's own time, and only the link goes.
+TEST_F(PosixEntriesTest, SymbolicLinkIsDeletedItselfNeverItsTarget) {
+  const NativeString outside = pt::MakeScratchDirectory();
+  ASSERT_FALSE(outside.empty());
+  const NativeString target = outside + N("target.log");
+  ASSERT_TRUE(pt::WriteTextFile(target, "keep me"));
+  ASSERT_TRUE(pt::MakeSymlink(target, dir_ + N("link.log")));
+  ASSERT_TRUE(
+      pt::SetLastWriteTime(dir_ + N("link.log"), pt::FileTimeNow() - 40 * pt::kTicksPerDay));
+  MemoryLogger log(1);
+  log.TimeStampFormat.clear();
+  TCleanupSettings settings;
+  settings.WorkDir = platform::FromNative(dir_);
+  settings.Patterns = {"*.log"};
+  settings.AgeMin = 30;
+  EXPECT_EQ(RunCleanup(settings, log), 0);
+  EXPECT_EQ(Lines(log.Output),
+            std::vector<std::string>{"deleting (age=40.00): " + settings.WorkDir + "link.log"})
+      << "the link's own time counts";
+  EXPECT_FALSE(pt::PathExists(dir_ + N("link.log")));
+  EXPECT_EQ(pt::ReadTextFile(target), "keep me");
+  pt::RemoveTree(outside);
+}
+
 }  // namespace
 }  // namespace kestrove

@@ -93,5 +93,32 @@ TEST_F(Win32NamesTest, LongWorkingDirectoryThroughDotDot) {
   EXPECT_FALSE(pt::PathExists(N("\\\\?\\") + real + name));
 }
 
+// Removal through the held directory keeps the Windows error numbers in the failure lines: a
+// read-only file gives 5 and a file held open without delete sharing 32; both stay.
+TEST_F(Win32NamesTest, RefusedRemovalsCarryTheirErrorNumbers) {
+  MakeExact(N("a.log"), 10);
+  MakeExact(N("readonly.log"), 9);
+  MakeExact(N("held.log"), 8);
+  ASSERT_TRUE(pt::SetReadOnly(dir_ + N("readonly.log"), true));
+  pt::HeldFile held(dir_ + N("held.log"));
+  ASSERT_TRUE(held.IsOpen());
+  MemoryLogger log(1);
+  log.TimeStampFormat.clear();
+  TCleanupSettings settings;
+  settings.WorkDir = platform::FromNative(dir_);
+  settings.Patterns = {"*.log"};
+  EXPECT_EQ(RunCleanup(settings, log), 5);
+  const std::string d = settings.WorkDir;
+  EXPECT_EQ(
+      Lines(log.Output),
+      (std::vector<std::string>{"deleting (age=10.00): " + d + "a.log",
+                                "deleting (age=9.00): " + d + "readonly.log - failed with error 5",
+                                "deleting (age=8.00): " + d + "held.log - failed with error 32"}));
+  EXPECT_FALSE(Exists("a.log"));
+  EXPECT_TRUE(Exists("readonly.log"));
+  EXPECT_TRUE(Exists("held.log"));
+  pt::SetReadOnly(dir_ + N("readonly.log"), false);
+}
+
 }  // namespace
 }  // namespace kestrove
