@@ -83,9 +83,13 @@ struct FormatSettings {
 // give keep the defaults above. Cannot fail.
 const FormatSettings& UserFormatSettings();
 
-// Returns the program's full path as 8-bit text (Windows: GetModuleFileNameW; Linux: the resolved
-// /proc/self/exe, else argv[0] made absolute). `argv0` is the fallback. Cannot fail.
-std::string ProgramPath(const char* argv0 = nullptr);
+// Returns the program's full path as 8-bit text. Windows: GetModuleFileNameW (`argv0` is not
+// used). POSIX: the resolved /proc/self/exe; when that cannot be read (no /proc), `argv0` made
+// absolute: taken as it is when it begins with "/", searched on PATH (as execvp does, "/bin" and
+// "/usr/bin" without PATH) when it holds no "/", and otherwise, or when the search finds nothing,
+// joined to the current directory. Called once, at start; everything that needs the program's
+// path gets this one result. Returns empty only when neither source gives anything.
+std::string ProgramPath(const char* argv0);
 
 // Converts 8-bit text (the ANSI code page on Windows) to a native string and back. On POSIX both
 // are the identity. Characters that have no 8-bit form become '?'.

@@ -63,7 +63,8 @@ struct TToolContext {
   std::function<void(std::string_view)> Out;
 };
 
-// Creates the twelve options in help order, sets the default working directory (the program's
+// Creates the twelve options in help order, hands the program's path to the option set (for
+// relative file and directory values), sets the default working directory (the program's
 // directory) and installs the two hooks. Returns the pattern option. `context` must outlive the
 // option set.
 TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& context);
