@@ -379,6 +379,11 @@ std::string ProgramPath(const char* argv0) {
   return current + name;
 }
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  if (argc <= 1 || !argv) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 NativeString ToNative(std::string_view text) {
   return NativeString(text);
 }
