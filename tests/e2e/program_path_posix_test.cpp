@@ -28,6 +28,10 @@ void PrintTo(const Start& s, std::ostream* os) {
   *os << s.Name;
 }
 
+std::string StartName(const ::testing::TestParamInfo<Start>& param) {
+  return param.param.Name;
+}
+
 class NoProcTest : public E2eTest, public ::testing::WithParamInterface<Start> {
  protected:
   // Returns whether a mount namespace with /proc hidden can be made here; root and a kernel that
@@ -90,14 +94,14 @@ TEST_P(NoProcTest, RelativeDirectoryValue) {
   EXPECT_FALSE(pt::PathExists(PathOf("bin/logs/old.log")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    E2e, NoProcTest,
-    ::testing::Values(Start{"AbsolutePath", "{dir}bin/kestrove", "{dir}bin/"},
-                      // Made absolute against the current directory, as given.
-                      Start{"RelativePath", "../bin/kestrove", "{dir}work/../bin/"},
-                      // Found on PATH.
-                      Start{"BareName", "kestrove", "{dir}bin/", true}),
-    [](const ::testing::TestParamInfo<Start>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(E2e, NoProcTest,
+                         ::testing::Values(Start{"AbsolutePath", "{dir}bin/kestrove", "{dir}bin/"},
+                                           // Made absolute against the current directory, as given.
+                                           Start{"RelativePath", "../bin/kestrove",
+                                                 "{dir}work/../bin/"},
+                                           // Found on PATH.
+                                           Start{"BareName", "kestrove", "{dir}bin/", true}),
+                         StartName);
 
 }  // namespace
 }  // namespace kestrove::e2e
