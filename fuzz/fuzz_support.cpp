@@ -118,9 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     }
     case 2: {
       const auto [text, base] = Halves(rest);
-      if (base.empty()) break;  // the empty base stands for the program's own path
       for (const PathStyle style : {PathStyle::kWindows, PathStyle::kPosix}) {
-        const std::string expanded = TOptionValueFileObject::ExpandPath(text, base, style);
+        // The base stands once for a configuration file and once for the program.
+        const std::string expanded = TOptionValueFileObject::ExpandPath(text, base, "", style);
+        Check(TOptionValueFileObject::ExpandPath(text, "", base, style) == expanded);
         // The given text always stays at the end of the result.
         Check(expanded.size() >= text.size() &&
               expanded.compare(expanded.size() - text.size(), text.size(), text) == 0);

@@ -144,18 +144,21 @@ void TOptionValueInteger::Convert() {
 
 std::string TOptionValueFileObject::GetText() {
   if (GivenText.empty()) return std::string();
-  return ExpandPath(GivenText, Origin.FileName);
+  return ExpandPath(GivenText, Origin.FileName, ProgramPath());
 }
 
 void TOptionValueFileObject::Convert() {
-  InternalText = ExpandPath(GivenText, Origin.FileName);
+  InternalText = ExpandPath(GivenText, Origin.FileName, ProgramPath());
+}
+
+std::string TOptionValueFileObject::ProgramPath() const {
+  return Option && Option->Owner ? Option->Owner->ProgramPath : std::string();
 }
 
 std::string TOptionValueFileObject::ExpandPath(std::string_view text, std::string_view baseFileName,
-                                               PathStyle style) {
+                                               std::string_view programPath, PathStyle style) {
   if (!IsRelativePath(text, style)) return std::string(text);
-  const std::string program = baseFileName.empty() ? platform::ProgramPath() : std::string();
-  const std::string base = DirectoryPart(baseFileName.empty() ? program : baseFileName, style);
+  const std::string base = DirectoryPart(baseFileName.empty() ? programPath : baseFileName, style);
   return AddTrailingBackslash(base, style) + std::string(text);
 }
 

@@ -135,7 +135,7 @@ class TOptionValueInteger : public TOptionValueCached {
 };
 
 // A file-system path; relative paths are expanded against the directory of the configuration
-// file that gave them, or else the program's directory.
+// file that gave them, or else the program's directory (the option set's ProgramPath).
 class TOptionValueFileObject : public TOptionValueCached {
  public:
   using TOptionValueCached::TOptionValueCached;
@@ -144,10 +144,15 @@ class TOptionValueFileObject : public TOptionValueCached {
   void Convert() override;
 
   // Returns `text` unchanged when it is absolute; otherwise the directory of `baseFileName`
-  // (or, when that is empty, of the running program), with a trailing separator, followed by
-  // `text`. The empty text gives that directory itself. `style` chooses the path rules.
+  // (or, when that is empty, of `programPath`), with a trailing separator, followed by `text`.
+  // The empty text gives that directory itself; with both paths empty, `text` stays as it is.
+  // `style` chooses the path rules. Cannot fail.
   static std::string ExpandPath(std::string_view text, std::string_view baseFileName,
-                                PathStyle style = kNativePathStyle);
+                                std::string_view programPath, PathStyle style = kNativePathStyle);
+
+ private:
+  // The program's path from the option set that owns the value's option; empty without one.
+  std::string ProgramPath() const;
 };
 
 // A file name; with the option's MustExist, the file must exist.

@@ -93,6 +93,10 @@ class TOptions {
   char ValueSeparator = '=';
   // The separator of digit groups in integer values: the user's locale's, or a comma.
   char ThousandSeparator;
+  // The program's full path, as the program found it at start. Relative file and directory
+  // values that no configuration file gave expand against its directory; when it is empty they
+  // stay relative (to the current directory).
+  std::string ProgramPath;
 
   // May take over the report of an option error.
   ErrorHook OnError;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrove::platform {
 
@@ -84,9 +85,27 @@ struct FormatSettings {
 // give keep the defaults above. Cannot fail.
 const FormatSettings& UserFormatSettings();
 
-// Returns the program's full path as 8-bit text (Windows: GetModuleFileNameW; Linux: the resolved
-// /proc/self/exe, else argv[0] made absolute). `argv0` is the fallback. Cannot fail.
-std::string ProgramPath(const char* argv0 = nullptr);
+// Returns the program's full path as 8-bit text. Windows: GetModuleFileNameW (`argv0` is not
+// used). POSIX: the resolved /proc/self/exe; when that cannot be read (no /proc), `argv0` made
+// absolute: taken as it is when it begins with "/", searched on PATH (as execvp does, "/bin" and
+// "/usr/bin" without PATH) when it holds no "/", and otherwise, or when the search finds nothing,
+// joined to the current directory. Called once, at start; everything that needs the program's
+// path gets this one result. Returns empty only when neither source gives anything.
+std::string ProgramPath(const char* argv0);
+
+// Returns the process's arguments after argument 0, as 8-bit text (the ANSI code page on
+// Windows). Windows: GetCommandLineW() split by SplitCommandLine, each argument converted from
+// UTF-16 (`argc` and `argv`, the C runtime's split, are not used). POSIX: argv[1] to
+// argv[argc - 1] unchanged. Cannot fail.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Splits a Windows command line into its arguments, argument 0 included: blanks and tabs
+// separate arguments, double quotes group (blanks and tabs between them belong to the argument)
+// and are removed, and every other character, the backslash included, stands for itself. So
+// "-x=a""b" gives -x=ab, and "" alone gives an empty argument; a quote left open runs to the end
+// of the line. A double quote inside an argument can therefore not be expressed. Pure; the same
+// on every build, so that the rule is tested everywhere.
+std::vector<NativeString> SplitCommandLine(NativeStringView commandLine);
 
 // Converts 8-bit text (the ANSI code page on Windows) to a native string and back. On POSIX both
 // are the identity. Characters that have no 8-bit form become '?'.

@@ -91,10 +91,23 @@ struct ProcessResult {
 
 // Runs `program` with `args` (argument 1 onwards, each passed exactly) in `workDir` (empty: the
 // current one) and with `extraEnv` entries ("NAME=value") added to the environment. Returns the
-// exit code and everything it wrote.
+// exit code and everything it wrote; ExitCode -1 when the program could not be started.
+// On Windows the command line is built by the rule Kestrove splits it with, as a user would type
+// it: an argument that is empty or holds a blank or a tab is put between double quotes. That rule
+// cannot pass a double quote inside an argument, so an argument holding one starts nothing: the
+// result is ExitCode -1 with an Output that says why.
 ProcessResult RunProcess(const NativeString& program, const std::vector<std::string>& args,
                          const NativeString& workDir = NativeString(),
                          const std::vector<std::string>& extraEnv = {});
+
+#ifdef _WIN32
+// Runs `program` like RunProcess, with the command line made of the program's path (quoted when
+// it holds a blank) followed by a blank and `commandLineTail` exactly as given, for tests of how
+// the program splits what a user typed.
+ProcessResult RunProcessRaw(const NativeString& program, const NativeString& commandLineTail,
+                            const NativeString& workDir = NativeString(),
+                            const std::vector<std::string>& extraEnv = {});
+#endif
 
 // Returns the number of descriptors (POSIX: entries of /proc/self/fd) or handles (Windows) the
 // process holds open now, or -1 when the system cannot tell.

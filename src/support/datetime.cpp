@@ -77,8 +77,10 @@ void Append(std::string* out, std::string_view format, const DateTimeParts& t,
     size_t count = 1;
     if (letter) {
       while (i + count < format.size() && Upper(format[i + count]) == token) ++count;
-      if (token == 'M' && lastLetter == 'H') token = 'N';
+      // Only the numeric m and mm mean minutes after an hour; mmm and mmmm stay month names.
+      const bool minutes = token == 'M' && count <= 2 && lastLetter == 'H';
       lastLetter = token;
+      if (minutes) token = 'N';
     }
     switch (letter ? token : c) {
       case 'Y':

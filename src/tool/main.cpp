@@ -10,8 +10,9 @@ int main(int argc, char** argv) {
   using namespace kestrove;
   // The logger lives for the whole process: level 1, no log file, time stamps "c ".
   TLogger logger(1, "");
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int code = RunKestrove(platform::ProgramPath(argc > 0 ? argv[0] : nullptr), args, logger,
+  // The program's path is found once, here, and handed to everything that needs it.
+  const std::string programPath = platform::ProgramPath(argc > 0 ? argv[0] : nullptr);
+  const int code = RunKestrove(programPath, platform::CommandLineArguments(argc, argv), logger,
                                platform::WriteStdout);
   platform::EndProcess(code);
 }

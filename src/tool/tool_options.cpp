@@ -127,6 +127,8 @@ void TConfFileNames::Add(const std::string& name) {
 }
 
 TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& context) {
+  // Relative file and directory values expand against the same path as everything else.
+  options.ProgramPath = context.ProgramPath;
   auto add = [&options](auto option) -> decltype(*option)& {
     auto& added = *option;
     options.Add(std::move(option));
@@ -140,7 +142,7 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
       idDirectory, "Directory to work in. If option is not given, the current directory is used.",
       vmRequired, true, true, true, std::vector<std::string>{"D", "directory"}));
   directory.ValueName = "workdir";
-  directory.DefaultValue->SetText(TOptionValueFileObject::ExpandPath("", ""));
+  directory.DefaultValue->SetText(TOptionValueFileObject::ExpandPath("", "", context.ProgramPath));
   add(std::make_unique<TOptionBoolean>(idFake,
                                        "Do not really delete, just show what would be deleted.",
                                        vmOptional, false, std::vector<std::string>{"f", "fake"}));

@@ -66,7 +66,8 @@ struct TToolContext {
   int ConfFileDepth = 0;
 };
 
-// Creates the twelve options in help order, sets the default working directory (the program's
+// Creates the twelve options in help order, hands the program's path to the option set (for
+// relative file and directory values), sets the default working directory (the program's
 // directory) and installs the two hooks. Returns the pattern option. `context` must outlive the
 // option set.
 TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& context);

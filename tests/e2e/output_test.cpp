@@ -42,9 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
                                                         : "re:[0-9]{2}:[0-9]{2} ") +
                     "Error: Value for option -p is missing\\. Try -h for help\\."})
             .Exit(1),
-        // Quoted text is copied without its quotes, format letters and all.
+        // Quoted text is copied without its quotes, format letters and all. A Windows command
+        // line cannot hold a double quote inside an argument, so there it comes from a file.
         Case("QuotedText")
             .Args({"-t='yyyy' \"mm\" "})
+            .Lines({"yyyy mm Error: Value for option -p is missing. Try -h for help."})
+            .Exit(1)
+            .Only(Builds::kPosixOnly),
+        Case("QuotedTextFromConfFile")
+            .Texts({{"t.conf", {"-t='yyyy' \"mm\" "}}})
+            .Args({"-c={dir}t.conf"})
             .Lines({"yyyy mm Error: Value for option -p is missing. Try -h for help."})
             .Exit(1),
         // The last value given is the one in force.

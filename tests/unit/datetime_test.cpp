@@ -13,6 +13,7 @@ using testing::GermanSettings;
 const DateTimeParts kAfternoon{2024, 3, 5, 14, 7, 9, 45, 2};  // a Tuesday
 const DateTimeParts kMorning{2026, 12, 16, 8, 5, 3, 7, 3};    // a Wednesday
 const DateTimeParts kMidnight{2024, 1, 1, 0, 0, 0, 0, 1};
+const DateTimeParts kNight{2025, 12, 3, 2, 41, 0, 0, 3};  // a Wednesday
 
 struct FormatCase {
   const char* format;
@@ -46,6 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
         // After an h group, m means minutes.
         FormatCase{"hh:mm", kAfternoon, "14:07", "14:07"},
         FormatCase{"h 'x' m", kAfternoon, "14 x 7", "14 x 7"},
+        // Month names stay month names after an hour, and a month group in between makes the
+        // next m a month again.
+        FormatCase{"hh mmm mmmm|", kNight, "02 Dec December|", "02 Dez Dezember|"},
+        FormatCase{"h mmm mm m", kNight, "2 Dec 12 12", "2 Dez 12 12"},
+        FormatCase{"hh mmmm:mm", kNight, "02 December:12", "02 Dezember:12"},
         FormatCase{"z zzz", kAfternoon, "45 045", "45 045"},
         FormatCase{"t|tt", kAfternoon, "14:07|14:07:09", "14:07|14:07:09"},
         // am/pm markers switch the hours to a 12-hour clock and keep the case written.

@@ -418,18 +418,26 @@ TEST(OptionDefinitions, HelpLines) {
 
 TEST(ExpandPath, BothPathStyles) {
   using V = TOptionValueFileObject;
-  EXPECT_EQ(V::ExpandPath("logs", "C:\\cfg\\a.conf", PathStyle::kWindows), "C:\\cfg\\logs");
-  EXPECT_EQ(V::ExpandPath("C:logs", "C:\\cfg\\a.conf", PathStyle::kWindows), "C:\\cfg\\C:logs");
+  const PathStyle win = PathStyle::kWindows;
+  const PathStyle posix = PathStyle::kPosix;
+  const std::string winProgram = "C:\\Tools\\Kestrove.exe";
+  EXPECT_EQ(V::ExpandPath("logs", "C:\\cfg\\a.conf", winProgram, win), "C:\\cfg\\logs");
+  EXPECT_EQ(V::ExpandPath("C:logs", "C:\\cfg\\a.conf", winProgram, win), "C:\\cfg\\C:logs");
   for (const char* absolute : {"D:\\x", "\\x", "\\\\server\\share\\x"}) {
-    EXPECT_EQ(V::ExpandPath(absolute, "C:\\cfg\\a.conf", PathStyle::kWindows), absolute);
+    EXPECT_EQ(V::ExpandPath(absolute, "C:\\cfg\\a.conf", winProgram, win), absolute);
+    EXPECT_EQ(V::ExpandPath(absolute, "", winProgram, win), absolute);
   }
-  EXPECT_EQ(V::ExpandPath("logs", "/etc/kestrove/a.conf", PathStyle::kPosix), "/etc/kestrove/logs");
-  EXPECT_EQ(V::ExpandPath("/var/log", "/etc/a.conf", PathStyle::kPosix), "/var/log");
-  EXPECT_EQ(V::ExpandPath("", "/etc/a.conf", PathStyle::kPosix), "/etc/");
-  // Without a configuration file the base is the program's own directory.
-  const std::string programDir = AddTrailingBackslash(DirectoryPart(platform::ProgramPath()));
-  EXPECT_EQ(V::ExpandPath("logs", ""), programDir + "logs");
-  EXPECT_EQ(V::ExpandPath("", ""), programDir);
+  EXPECT_EQ(V::ExpandPath("logs", "/etc/kestrove/a.conf", "/opt/k/kestrove", posix),
+            "/etc/kestrove/logs");
+  EXPECT_EQ(V::ExpandPath("/var/log", "/etc/a.conf", "/opt/k/kestrove", posix), "/var/log");
+  EXPECT_EQ(V::ExpandPath("", "/etc/a.conf", "/opt/k/kestrove", posix), "/etc/");
+  // Without a configuration file the base is the directory of the program's path as given.
+  EXPECT_EQ(V::ExpandPath("logs", "", winProgram, win), "C:\\Tools\\logs");
+  EXPECT_EQ(V::ExpandPath("", "", winProgram, win), "C:\\Tools\\");
+  EXPECT_EQ(V::ExpandPath("logs", "", "/opt/k/kestrove", posix), "/opt/k/logs");
+  EXPECT_EQ(V::ExpandPath("", "", "/opt/k/kestrove", posix), "/opt/k/");
+  // Without either path the text stays relative, to the current directory.
+  EXPECT_EQ(V::ExpandPath("logs", "", "", posix), "logs");
 }
 
 class OptionFiles : public testing::ScratchDir {};
@@ -439,6 +447,8 @@ TEST_F(OptionFiles, FileAndDirectoryValuesMustExist) {
   ASSERT_TRUE(platform::testing::WriteTextFile(dir_ + N("a.txt"), "x"));
   ASSERT_TRUE(platform::testing::MakeDirectory(dir_ + N("sub")));
   TestOptions options;
+  // The program seems to live in a directory of its own, not the one that holds the files.
+  options.ProgramPath = dir + "sub" + platform::kPathSeparator + "kestrove";
   auto& file =
       options.Add(std::make_unique<TOptionFile>(3, "", vmRequired, true, false, true, Names{"c"}));
   auto& directory = options.Add(
@@ -449,6 +459,11 @@ TEST_F(OptionFiles, FileAndDirectoryValuesMustExist) {
   EXPECT_EQ(file.ValueText(), dir + "a.txt") << "relative to the configuration file";
   directory.AddValue(dir + "sub", TOptionOrigin(okCommandLine));
   EXPECT_EQ(directory.ValueText(), dir + "sub");
+  // From the command line, relative values expand against the option set's program path.
+  ASSERT_TRUE(platform::testing::MakeDirectory(
+      dir_ + N(std::string("sub") + platform::kPathSeparator + "inner")));
+  directory.AddValue("inner", TOptionOrigin(okCommandLine));
+  EXPECT_EQ(directory.ValueText(), dir + "sub" + platform::kPathSeparator + "inner");
 
   struct Case {
     TOptionBasic* option;

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -348,12 +349,39 @@ std::string ProgramPath(const char* argv0) {
     buffer.resize(buffer.size() * 2);
   }
   if (!argv0 || !*argv0) return std::string();
-  if (argv0[0] == '/') return argv0;
+  const std::string name = argv0;
+  if (name[0] == '/') return name;
   char* cwd = getcwd(nullptr, 0);
-  std::string result = cwd ? std::string(cwd) : std::string();
+  std::string current = cwd ? std::string(cwd) : std::string();
   std::free(cwd);
-  if (!result.empty() && result.back() != '/') result += '/';
-  return result + argv0;
+  if (!current.empty() && current.back() != '/') current += '/';
+  if (name.find('/') == std::string::npos) {
+    // A bare name was found on PATH by whoever started us; an empty entry is the current
+    // directory, and a relative entry is relative to it.
+    const char* path = std::getenv("PATH");
+    const std::string entries = path ? path : "/bin:/usr/bin";
+    size_t start = 0;
+    for (;;) {
+      const size_t stop = std::min(entries.find(':', start), entries.size());
+      std::string dir = entries.substr(start, stop - start);
+      if (dir.empty() || dir[0] != '/') dir = current + dir;
+      if (!dir.empty() && dir.back() != '/') dir += '/';
+      const std::string candidate = dir + name;
+      struct stat st {};
+      if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+      if (stop == entries.size()) break;
+      start = stop + 1;
+    }
+  }
+  return current + name;
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  if (argc <= 1 || !argv) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 NativeString ToNative(std::string_view text) {

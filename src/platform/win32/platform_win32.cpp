@@ -445,6 +445,15 @@ std::string ProgramPath(const char*) {
   }
 }
 
+std::vector<std::string> CommandLineArguments(int, char**) {
+  // The C runtime's split takes \" for a quote, so a directory ending in a backslash and quoted
+  // for its blanks would swallow the arguments after it; the simple rule keeps them apart.
+  std::vector<NativeString> split = SplitCommandLine(GetCommandLineW());
+  std::vector<std::string> arguments;
+  for (size_t i = 1; i < split.size(); ++i) arguments.push_back(FromNative(split[i]));
+  return arguments;
+}
+
 NativeString ToNative(std::string_view text) {
   if (text.empty()) return NativeString();
   const int n =

@@ -19,29 +19,13 @@
 namespace kestrove::platform::testing {
 namespace {
 
-// Quotes one argument so that the C runtime's splitting gives it back exactly.
-std::wstring QuoteArgument(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  for (size_t i = 0;; ++i) {
-    size_t backslashes = 0;
-    while (i < arg.size() && arg[i] == L'\\') {
-      ++i;
-      ++backslashes;
-    }
-    if (i == arg.size()) {
-      out.append(backslashes * 2, L'\\');
-      break;
-    }
-    if (arg[i] == L'"') {
-      out.append(backslashes * 2 + 1, L'\\');
-    } else {
-      out.append(backslashes, L'\\');
-    }
-    out += arg[i];
-  }
-  out += L'"';
-  return out;
+// Quotes one argument for Kestrove's command-line rule (SplitCommandLine): an argument that is
+// empty or holds a blank or a tab goes between double quotes, every other one stays as it is.
+// A double quote inside an argument has no form under that rule; *ok turns false then.
+std::wstring QuoteArgument(const std::wstring& arg, bool* ok) {
+  if (arg.find(L'"') != std::wstring::npos) *ok = false;
+  if (!arg.empty() && arg.find_first_of(L" \t") == std::wstring::npos) return arg;
+  return L"\"" + arg + L"\"";
 }
 
 }  // namespace
@@ -193,17 +177,17 @@ HeldFile::~HeldFile() {
   if (handle_ != kNoHandle) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-ProcessResult RunProcess(const NativeString& program, const std::vector<std::string>& args,
-                         const NativeString& workDir, const std::vector<std::string>& extraEnv) {
+namespace {
+
+// Starts `program` with the complete command line `commandLine`; see RunProcess.
+ProcessResult StartProcess(const NativeString& program, std::wstring commandLine,
+                           const NativeString& workDir, const std::vector<std::string>& extraEnv) {
   ProcessResult result;
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return result;
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-
-  std::wstring commandLine = QuoteArgument(program);
-  for (const std::string& arg : args) commandLine += L" " + QuoteArgument(ToNative(arg));
 
   // The environment block: the current one with the extra entries replacing or adding names.
   std::map<std::wstring, std::wstring> env;
@@ -252,6 +236,30 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   return result;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const NativeString& program, const std::vector<std::string>& args,
+                         const NativeString& workDir, const std::vector<std::string>& extraEnv) {
+  bool ok = true;
+  std::wstring commandLine = QuoteArgument(program, &ok);
+  for (const std::string& arg : args) commandLine += L" " + QuoteArgument(ToNative(arg), &ok);
+  if (!ok) {
+    ProcessResult refused;
+    refused.Output =
+        "RunProcess: an argument holds a double quote, which the command line cannot pass; "
+        "nothing was started";
+    return refused;
+  }
+  return StartProcess(program, std::move(commandLine), workDir, extraEnv);
+}
+
+ProcessResult RunProcessRaw(const NativeString& program, const NativeString& commandLineTail,
+                            const NativeString& workDir, const std::vector<std::string>& extraEnv) {
+  bool ok = true;
+  return StartProcess(program, QuoteArgument(program, &ok) + L" " + commandLineTail, workDir,
+                      extraEnv);
 }
 
 int OpenHandleCount() {
