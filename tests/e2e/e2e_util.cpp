@@ -11,6 +11,10 @@ namespace {
 
 const std::string kLineEnd(platform::kLineEnd);
 
+// The first lines of help and version: the version and release date the build defines.
+const char* const kVersionLine = "Kestrove " KESTROVE_E2E_VERSION;
+const char* const kReleaseDateLine = "Release date " KESTROVE_E2E_RELEASE_DATE;
+
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -67,10 +71,6 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 std::string CopiedProgramName() {
   return platform::kWindowsPaths ? "cleanup.exe" : "cleanup";
 }
-
-// The first lines of help and version: the version and release date the build defines.
-const char* const kVersionLine = "Kestrove " KESTROVE_E2E_VERSION;
-const char* const kReleaseDateLine = "Release date " KESTROVE_E2E_RELEASE_DATE;
 
 std::vector<std::string> HelpLines(const std::string& program, const ExampleNames& names) {
   const std::string exampleDir =
