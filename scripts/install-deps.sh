@@ -16,8 +16,9 @@ packages=(
   clang-format clang-tidy
   # package checks: man page lint and the Windows zip
   groff-base mandoc unzip
-  # tests as another user (setpriv), server locks of the test Wine prefix (lslocks), unshare
-  util-linux
+  # tests as another user (setpriv), server locks of the test Wine prefix (lslocks), a mount
+  # namespace without /proc (unshare, and /bin/mount from mount; /bin/sh from dash)
+  util-linux mount dash
   # what the scripts call besides: git ls-files, find, tar with gzip, sed, grep, awk, diff and the
   # coreutils (mktemp, touch, date, sort, readlink, env, ...)
   git findutils tar gzip sed grep mawk diffutils coreutils
