@@ -1,5 +1,8 @@
 #include "filelist/file_list_item.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "support/datetime.h"
 #include "support/paths.h"
 
@@ -12,17 +15,39 @@ const platform::NativeString& PathOf(const TScannedDirectory* directory) {
   return directory ? directory->Path : empty;
 }
 
+// A terminated copy of `name`, or null for an empty one.
+std::unique_ptr<platform::NativeChar[]> CopyName(platform::NativeStringView name) {
+  if (name.empty()) return nullptr;
+  auto copy = std::make_unique<platform::NativeChar[]>(name.size() + 1);
+  std::copy(name.begin(), name.end(), copy.get());
+  copy[name.size()] = 0;
+  return copy;
+}
+
 }  // namespace
 
 TFileListItem::TFileListItem(const TScannedDirectory* directory, const platform::DirEntry& entry) {
   AssignSearchRec(directory, entry);
 }
 
+TFileListItem::TFileListItem(const TFileListItem& other)
+    : List(other.List),
+      ScanOrder(other.ScanOrder),
+      Directory_(other.Directory_),
+      FileName_(CopyName(other.FileName())),
+      TimeStamps_{other.TimeStamps_[0], other.TimeStamps_[1], other.TimeStamps_[2]},
+      Identity_(other.Identity_) {}
+
+TFileListItem& TFileListItem::operator=(const TFileListItem& other) {
+  if (this != &other) *this = TFileListItem(other);
+  return *this;
+}
+
 void TFileListItem::AssignSearchRec(const TScannedDirectory* directory,
                                     const platform::DirEntry& entry) {
   Clear();
   Directory_ = directory;
-  FileName_ = entry.Name;
+  FileName_ = CopyName(entry.Name);
   TimeStamps_[ftCreation] = entry.CreationTime;
   TimeStamps_[ftLastWrite] = entry.LastWriteTime;
   TimeStamps_[ftLastAccess] = entry.LastAccessTime;
@@ -31,7 +56,7 @@ void TFileListItem::AssignSearchRec(const TScannedDirectory* directory,
 
 void TFileListItem::Clear() {
   Directory_ = nullptr;
-  FileName_.clear();
+  FileName_.reset();
   TimeStamps_[0] = TimeStamps_[1] = TimeStamps_[2] = 0;
   Identity_ = platform::FileIdentity();
 }
@@ -55,7 +80,9 @@ double TFileListItem::Age(TFileTimeKind kind) const {
 }
 
 platform::NativeString TFileListItem::FullPath() const {
-  return LongPathForm<platform::NativeChar>(PathOf(Directory_) + FileName_);
+  platform::NativeString path = PathOf(Directory_);
+  path += FileName();
+  return LongPathForm<platform::NativeChar>(path);
 }
 
 bool TFileListItem::DeleteOnDisk(bool fake) const {
@@ -63,7 +90,7 @@ bool TFileListItem::DeleteOnDisk(bool fake) const {
 }
 
 int TFileRef::RemoveFromDisk() const {
-  if (!Directory || !Directory->Handle) return platform::DirectoryScan::kEntryGone;
+  if (!Directory || !Directory->Handle || !Name) return platform::DirectoryScan::kEntryGone;
   return Directory->Handle->Remove(Name, Identity, LastWriteTime);
 }
 

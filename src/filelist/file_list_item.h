@@ -60,6 +60,12 @@ class TFileListItem {
  public:
   // Creates the item for `entry`, found in `directory` (which must outlive the item).
   TFileListItem(const TScannedDirectory* directory, const platform::DirEntry& entry);
+  // Items are values: a copy holds its own copy of the name.
+  TFileListItem(const TFileListItem& other);
+  TFileListItem& operator=(const TFileListItem& other);
+  TFileListItem(TFileListItem&&) noexcept = default;
+  TFileListItem& operator=(TFileListItem&&) noexcept = default;
+  ~TFileListItem() = default;
 
   // Replaces everything but the owning list with the directory and entry given.
   void AssignSearchRec(const TScannedDirectory* directory, const platform::DirEntry& entry);
@@ -69,7 +75,9 @@ class TFileListItem {
   // The scanned directory's path: with a trailing separator, or empty.
   const platform::NativeString& Directory() const;
   // The entry's name, without any directory part.
-  const platform::NativeString& FileName() const { return FileName_; }
+  platform::NativeStringView FileName() const {
+    return FileName_ ? platform::NativeStringView(FileName_.get()) : platform::NativeStringView();
+  }
   // The raw UTC file time of a kind.
   platform::FileTime TimeStamp(TFileTimeKind kind) const { return TimeStamps_[kind]; }
 
@@ -103,13 +111,16 @@ class TFileListItem {
   // writes the line DeleteOnDisk would have written for a removal that ended with `error`
   // (ignored in fake mode) and returns what DeleteOnDisk would have returned.
   TFileRef FileRef() const {
-    return {Directory_, FileName_.c_str(), Identity_, TimeStamps_[ftLastWrite]};
+    return {Directory_, FileName_.get(), Identity_, TimeStamps_[ftLastWrite]};
   }
   bool ReportDeletion(bool fake, int error) const;
 
  private:
   const TScannedDirectory* Directory_ = nullptr;
-  platform::NativeString FileName_;
+  // The name, terminated; null when empty. A bare array rather than a string: a list holds a
+  // million of these, and the item stays small enough that its storage packs it without waste
+  // (the string's own 32 bytes and its short-name buffer would not pay for themselves here).
+  std::unique_ptr<platform::NativeChar[]> FileName_;
   platform::FileTime TimeStamps_[3] = {0, 0, 0};
   // Which file the scan found: a deletion removes only that file.
   platform::FileIdentity Identity_;
@@ -128,8 +139,8 @@ inline int CompareFileListItems(const TFileListItem& item1, const TFileListItem&
   const int byTime = CompareFileTimes(item1.TimeStamp(kind), item2.TimeStamp(kind));
   if (byTime != 0) return byTime;
   // Ordinal: code units as unsigned numbers; a prefix sorts first.
-  const platform::NativeString& a = item1.FileName();
-  const platform::NativeString& b = item2.FileName();
+  const platform::NativeStringView a = item1.FileName();
+  const platform::NativeStringView b = item2.FileName();
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
     using Unsigned = std::make_unsigned_t<platform::NativeChar>;
