@@ -14,7 +14,7 @@ TEST_P(TimeStampTest, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2e, TimeStampTest,
-    ::testing::Values(
+    Rows({
         // An empty format leaves no stamp and no leading blank.
         Case("Empty").Args({"-t="}).Lines({kNoPattern}).Exit(1),
         Case("DateAndTime")
@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case("LastValueWins")
             .Args({"-t=yyyy ", "-t='x' "})
             .Lines({"x Error: Value for option -p is missing. Try -h for help."})
-            .Exit(1)),
+            .Exit(1),
+    }),
     CaseName);
 
 class LogFileTest : public E2eCaseTest {};
