@@ -9,13 +9,15 @@
 #
 # Windows: `cpack` makes kestrove-<version>-win64.zip holding, without a top folder,
 #   Kestrove.exe   (static runtime: imports system DLLs only)
-#   Kestrove.conf  (commented sample, fake mode, CR LF)
-#   README.txt     (README.md with CR LF)
+#   Kestrove.sample.conf  (commented sample, fake mode, CR LF)
+#   Kestrove-task.xml     (Task Scheduler template: UTF-16 with byte-order mark, CR LF)
+#   README.txt            (the manual for Windows administrators, CR LF)
 #
 # The version everywhere is PROJECT_VERSION, and the man page's date is the release date.
 #
-# No sample is ever installed next to the program: the program reads `<its path>.conf` from
-# there at every start.
+# No configuration file is ever installed or shipped next to the program: the program reads
+# `<its path>.conf` from there at every start, and an upgrade must not replace the
+# administrator's own.
 
 include(GNUInstallDirs)
 
@@ -49,10 +51,28 @@ set(CPACK_SOURCE_GENERATOR "")
 if(WIN32)
   install(TARGETS kestrove RUNTIME DESTINATION .)
 
-  kestrove_copy_crlf(${KESTROVE_PACKAGING_DIR}/windows/Kestrove.conf
-                     ${KESTROVE_PACKAGING_OUT}/Kestrove.conf)
-  kestrove_copy_crlf(${PROJECT_SOURCE_DIR}/README.md ${KESTROVE_PACKAGING_OUT}/README.txt)
-  install(FILES ${KESTROVE_PACKAGING_OUT}/Kestrove.conf ${KESTROVE_PACKAGING_OUT}/README.txt
+  kestrove_copy_crlf(${KESTROVE_PACKAGING_DIR}/windows/Kestrove.sample.conf
+                     ${KESTROVE_PACKAGING_OUT}/Kestrove.sample.conf)
+  kestrove_copy_crlf(${KESTROVE_PACKAGING_DIR}/windows/README.txt
+                     ${KESTROVE_PACKAGING_OUT}/README.txt)
+  # Task Scheduler's own files are UTF-16 with a byte-order mark, and `schtasks /create /xml`
+  # refuses UTF-8 ones: the template is kept as UTF-8 and converted here, the mark U+FEFF first.
+  file(READ ${KESTROVE_PACKAGING_DIR}/windows/Kestrove-task.xml task_xml)
+  string(REPLACE "\r\n" "\n" task_xml "${task_xml}")
+  string(REPLACE "\n" "\r\n" task_xml "${task_xml}")
+  string(ASCII 239 187 191 utf8_bom)
+  file(WRITE ${KESTROVE_PACKAGING_OUT}/Kestrove-task.utf8.xml "${utf8_bom}${task_xml}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${KESTROVE_PACKAGING_DIR}/windows/Kestrove-task.xml)
+  execute_process(COMMAND /usr/bin/iconv -f UTF-8 -t UTF-16LE
+                  INPUT_FILE ${KESTROVE_PACKAGING_OUT}/Kestrove-task.utf8.xml
+                  OUTPUT_FILE ${KESTROVE_PACKAGING_OUT}/Kestrove-task.xml
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "iconv could not convert Kestrove-task.xml to UTF-16LE")
+  endif()
+  install(FILES ${KESTROVE_PACKAGING_OUT}/Kestrove.sample.conf ${KESTROVE_PACKAGING_OUT}/README.txt
+                ${KESTROVE_PACKAGING_OUT}/Kestrove-task.xml
           DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
