@@ -25,8 +25,8 @@ packages=(
   # tests as another user (setpriv), server locks of the test Wine prefix (lslocks), a mount
   # namespace without /proc (unshare, and /bin/mount from mount; /bin/sh from dash)
   util-linux mount dash
-  # what the scripts call besides: git ls-files, find, tar with gzip, sed, grep, awk, diff and the
-  # coreutils (mktemp, touch, date, sort, readlink, env, ...)
+  # what the scripts call besides: git ls-files, find, tar (dpkg-deb calls it), gzip and zcat, sed,
+  # grep, awk, diff and the coreutils (mktemp, touch, date, sort, readlink, env, md5sum, od, ...)
   git findutils tar gzip sed grep mawk diffutils coreutils
   "$@")
 missing=()
