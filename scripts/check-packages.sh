@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Builds the two packages and checks what is in them:
-#   POSIX    `cmake --install` into a fresh prefix and the cpack tarball: the file list, the
-#            installed program's version, the man page (no groff or mandoc warnings, every
-#            option of the program documented) and the sample configuration file;
-#   Windows  the cpack zip: the file list, CR LF text files, the DLLs Kestrove.exe imports
-#            (system DLLs only) and the sample configuration file.
-# Both sample files must parse as they are and with every commented option line switched on,
-# and must delete nothing either way.
+# Builds the packages and checks them as an administrator gets them:
+#   POSIX    `cmake --install` into a prefix other than the configured one: the file list, the
+#            installed program's version, a man page and a service that name that prefix, the man
+#            page's lint (groff, mandoc) and sections, every option of the program documented;
+#            the systemd units (systemd-analyze verify); the logrotate snippet (logrotate --debug);
+#   Debian   the cpack .deb: its file list (dpkg-deb -c), control fields and conffile, lintian,
+#            an install into a throwaway root with dpkg --root (a reinstall keeps an edited
+#            conffile) and the installed program's -V, a man page and a service naming /usr;
+#   Windows  the cpack zip: the file list (no Kestrove.conf), CR LF text files, README.txt (the
+#            manual for Windows, ASCII), the Task Scheduler template (UTF-16, well-formed, "Start
+#            in" the program's folder, no second instance, daily), the DLLs Kestrove.exe imports
+#            and its version resource; under Wine a fresh unpack that deletes nothing, a copy of
+#            the sample set up as README.txt says, an upgrade that keeps the administrator's
+#            files, and schtasks /create /xml taking the template.
+# Both sample configuration files: a minimum age, a keep count and fake mode active; they parse as
+# they are and with every commented option line switched on, and delete nothing either way; with
+# fake mode off they spare every file younger than the minimum age and the keep count.
 #
 # By default it uses the `release` and `windows` preset builds, building only the program.
 # KESTROVE_NATIVE_BUILD and KESTROVE_WINDOWS_BUILD name other, already configured build dirs.
+# systemd-analyze and lintian are used when installed (scripts/install-deps.sh installs both); a
+# check without them says that it was skipped.
 # Exit status: 0 when every check passed, 1 otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
+source scripts/check-version-resource.sh
 
 native_dir=${KESTROVE_NATIVE_BUILD:-build/release}
 windows_dir=${KESTROVE_WINDOWS_BUILD:-build/windows}
@@ -23,6 +35,7 @@ cmake --build "$native_dir" --target kestrove >/dev/null
 cmake --build "$windows_dir" --target kestrove >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$native_dir/CMakeCache.txt")
+configured_prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$native_dir/CMakeCache.txt")
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrove-packages-XXXXXX")
 wine_prefix=""
 # Runs at every exit: stops the Wine prefix's server and removes the scratch area. It never changes
@@ -37,6 +50,7 @@ trap cleanup EXIT
 
 failures=0
 ok() { echo "ok:   $*"; }
+skip() { echo "skip: $*"; }
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
@@ -54,32 +68,104 @@ check() {
 crlf_only() {
   [ -s "$1" ] && ! LC_ALL=C grep -q $'[^\r]$\|^$' "$1"
 }
+# files DIR: the files and links under DIR, relative and sorted.
+files() {
+  (cd "$1" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
+}
+# unit_value FILE KEY: the value of the first KEY= line of a unit file.
+unit_value() {
+  sed -n "s/^$2=//p" "$1" | head -n 1
+}
 
-echo "== POSIX install tree (version $version)"
+# The files every POSIX install puts under its prefix, with SYSCONF for the configuration root.
+posix_files() {
+  local sysconf=$1 bin=$2
+  LC_ALL=C sort <<EOF
+$bin/kestrove
+$sysconf/logrotate.d/kestrove
+${bin%bin}lib/systemd/system/kestrove@.service
+${bin%bin}lib/systemd/system/kestrove@.timer
+${bin%bin}share/doc/kestrove/README.md
+${bin%bin}share/doc/kestrove/changelog.gz
+${bin%bin}share/doc/kestrove/copyright
+${bin%bin}share/doc/kestrove/kestrove.conf
+${bin%bin}share/lintian/overrides/kestrove
+${bin%bin}share/man/man1/kestrove.1.gz
+EOF
+}
+
+# installed_paths NAME ROOT BINDIR DOCDIR SYSCONFDIR FOREIGN...: the man page and the service of
+# an install name the default configuration file, the sample, the units and the logrotate snippet
+# where that install put them, and none of the FOREIGN prefixes (nor a placeholder left unset);
+# ROOT is where the install's files are seen from here.
+installed_paths() {
+  local name=$1 root=$2 bindir=$3 docdir=$4 sysconfdir=$5 page service missing="" found path
+  shift 5
+  page=$(zcat "$root${bindir%bin}share/man/man1/kestrove.1.gz")
+  for path in "$bindir/kestrove.conf" "$docdir/kestrove.conf" "$sysconfdir/logrotate.d/kestrove" \
+    "${bindir%bin}lib/systemd/system/kestrove@.service"; do
+    grep -q -F "$path" <<<"$page" || missing+=" $path"
+  done
+  found=$(grep -o -F "${@/#/-e}" <<<"$page" | LC_ALL=C sort -u | tr '\n' ' ' || true)
+  found+=$(grep -o '@[A-Z_]*@' <<<"$page" | LC_ALL=C sort -u | tr '\n' ' ' || true)
+  check "$name: the man page names the installed files, and no other prefix" "" \
+    "${missing:+missing:$missing}${found:+ foreign: $found}"
+  service=$root${bindir%bin}lib/systemd/system/kestrove@.service
+  check "$name: the service runs the installed program" \
+    "$bindir/kestrove -c=/etc/kestrove/%i.conf" "$(unit_value "$service" ExecStart)"
+}
+
+echo "== POSIX install into a prefix other than the configured one ($configured_prefix)"
 prefix=$work/prefix
 cmake --install "$native_dir" --prefix "$prefix" >/dev/null
-check "installed files" "bin/kestrove
-share/doc/kestrove/README.md
-share/doc/kestrove/kestrove.conf
-share/man/man1/kestrove.1" "$(cd "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)"
+check "installed files" "$(posix_files etc bin)" "$(files "$prefix")"
 kestrove=$prefix/bin/kestrove
 check "installed program's version" "Kestrove $version" "$("$kestrove" -V | head -n 1)"
+installed_paths "cmake --install --prefix" "" "$prefix/bin" "$prefix/share/doc/kestrove" "$prefix/etc" \
+  "$configured_prefix/"
 
-echo "== POSIX tarball"
-cpack --config "$native_dir/CPackConfig.cmake" -B "$work/tgz" >/dev/null
-tarballs=("$work"/tgz/kestrove-"$version"-*.tar.gz)
-if [ -f "${tarballs[0]}" ]; then
-  top=$(basename "${tarballs[0]}" .tar.gz)
-  check "tarball $(basename "${tarballs[0]}")" "$top/bin/kestrove
-$top/share/doc/kestrove/README.md
-$top/share/doc/kestrove/kestrove.conf
-$top/share/man/man1/kestrove.1" "$(tar -tzf "${tarballs[0]}" | grep -v '/$' | LC_ALL=C sort)"
+echo "== systemd units"
+units=$prefix/lib/systemd/system
+check "service: a oneshot run of /etc/kestrove/NAME.conf, hardened, that may still delete" \
+  "oneshot strict yes yes kestrove" \
+  "$(for key in Type ProtectSystem NoNewPrivileges PrivateTmp LogsDirectory; do
+    unit_value "$units/kestrove@.service" $key
+  done | tr '\n' ' ' | sed 's/ $//')"
+grep -q '^#.*ReadWritePaths=' "$units/kestrove@.service" &&
+  ok "service: says how to name the directory to clean (ReadWritePaths=)" ||
+  fail "service: no word on ReadWritePaths="
+check "timer: daily, persistent, enabled by timers.target" "daily true timers.target" \
+  "$(for key in OnCalendar Persistent WantedBy; do unit_value "$units/kestrove@.timer" $key; done |
+    tr '\n' ' ' | sed 's/ $//')"
+if [ -x /usr/bin/systemd-analyze ]; then
+  # The prefix's service names the program installed there, so verify finds it. --man=no: the
+  # page is not on this machine's MANPATH.
+  out=$(cd "$work" && /usr/bin/systemd-analyze verify --man=no "$units/kestrove@.service" \
+    "$units/kestrove@.timer" 2>&1) && code=0 || code=$?
+  check "systemd-analyze verify: both units, no finding" "0" "$code$out"
 else
-  fail "no tarball kestrove-$version-*.tar.gz"
+  skip "systemd-analyze verify: /usr/bin/systemd-analyze is not installed (package systemd)"
 fi
 
+echo "== logrotate snippet"
+out=$(/usr/sbin/logrotate --debug --state "$work/logrotate.state" "$prefix/etc/logrotate.d/kestrove" \
+  2>&1) && code=0 || code=$?
+if [ $code -eq 0 ] && ! grep -q '^error:' <<<"$out"; then
+  ok "logrotate --debug reads the snippet without errors"
+else
+  fail "logrotate --debug (exit code $code):"
+  sed 's/^/      /' <<<"$out" >&2
+fi
+# The sample's --logfile, the service's writable LogsDirectory and the rotated files agree.
+check "the sample's log, the service's LogsDirectory and logrotate name /var/log/kestrove" \
+  "/var/log/kestrove /var/log/kestrove /var/log/kestrove" \
+  "$(sed -n 's|^#--logfile=\(.*\)/[^/]*$|\1|p' "$prefix/share/doc/kestrove/kestrove.conf") \
+/var/log/$(unit_value "$units/kestrove@.service" LogsDirectory) \
+$(sed -n 's|^rotating pattern: \(.*\)/\*\.log .*|\1|p' <<<"$out")"
+
 echo "== man page"
-man_page=$prefix/share/man/man1/kestrove.1
+man_page=$work/kestrove.1
+zcat "$prefix/share/man/man1/kestrove.1.gz" >"$man_page"
 check "groff -man -ww -z" "" "$(groff -man -ww -z "$man_page" 2>&1)"
 check "mandoc -T lint" "" "$(mandoc -T lint "$man_page" 2>&1)"
 release_date=$("$kestrove" -V | sed -n 's/^Release date //p' |
@@ -94,6 +180,8 @@ OPTIONS
 CONFIGURATION FILES
 TIME STAMP FORMAT
 EXIT STATUS
+RUNNING ON A SCHEDULE
+COMING FROM OTHER TOOLS
 EXAMPLES
 FILES" "$(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$man_page" | grep -v -e NOTES -e 'SEE ALSO')"
 # Every option the program lists in its help has an entry in OPTIONS, under both its names.
@@ -107,11 +195,24 @@ while IFS= read -r line; do
 done < <("$kestrove" --help | grep '^-')
 check "every option of --help is in the man page" "" "${missing# }"
 
-# sample_check NAME SAMPLE: the sample file, used with a working directory and a pattern from the
-# command line, only pretends; with every commented option line switched on (directory and log
-# file pointed into the scratch area) it still parses, still only pretends, and logs.
+# sample_check NAME SAMPLE: the sample file as shipped has a minimum age, a keep count and fake
+# mode active. Used with a working directory and a pattern from the command line it only pretends;
+# with every commented option line switched on (directory and log file pointed into the scratch
+# area) it still parses, still only pretends, and logs. With fake mode switched off on the command
+# line, on 60 files of one a day, it deletes only the files older than its minimum age and never
+# below its keep count: today's file stays.
 sample_check() {
-  local name=$1 sample=$2 victim=$work/victim-$1 out code
+  local name=$1 sample=$2 victim=$work/victim-$1 out code age keep
+  age=$(tr -d '\r' <"$sample" | sed -n 's/^--AgeMin=\([0-9]*\)$/\1/p')
+  keep=$(tr -d '\r' <"$sample" | sed -n 's/^--keep=\([0-9]*\)$/\1/p')
+  if [ "${age:-0}" -gt 0 ] && [ "${keep:-0}" -gt 0 ] && tr -d '\r' <"$sample" | grep -q -x -- --fake
+  then
+    ok "$name: --AgeMin=$age, --keep=$keep and --fake are active"
+  else
+    fail "$name: active lines --AgeMin='$age' --keep='$keep', --fake: $(tr -d '\r' <"$sample" |
+      grep -c -x -- --fake)"
+  fi
+
   rm -rf "$victim"
   mkdir -p "$victim"
   for day in 40 50 60 70 80 90 100; do
@@ -122,15 +223,15 @@ sample_check() {
   before=$(ls "$victim")
 
   out=$("$kestrove" "-c=$sample" -t= 2>&1) && code=0 || code=$?
-  check "$name as shipped names no pattern" "1 Error: Value for option -p is missing. Try -h for help." \
+  check "$name: as shipped names no pattern" "1 Error: Value for option -p is missing. Try -h for help." \
     "$code $out"
 
   out=$("$kestrove" "-c=$sample" "-D=$victim" "-p=*" -v=2 -t= 2>&1) && code=0 || code=$?
   if [ $code -eq 0 ] && grep -q '^faked deleting' <<<"$out" && ! grep -q '^deleting' <<<"$out" &&
     [ "$(ls "$victim")" == "$before" ]; then
-    ok "$name with a directory and a pattern only pretends"
+    ok "$name: with a directory and a pattern only pretends"
   else
-    fail "$name with a directory and a pattern (exit code $code):"
+    fail "$name: with a directory and a pattern (exit code $code):"
     sed 's/^/      /' <<<"$out" >&2
   fi
 
@@ -142,60 +243,235 @@ sample_check() {
   out=$("$kestrove" "-c=$all_on" -v=2 2>&1) && code=0 || code=$?
   if [ $code -eq 0 ] && [ -z "$out" ] && grep -q 'faked deleting' "$work/$name.log" &&
     ! grep -q '[0-9] deleting' "$work/$name.log" && [ "$(ls "$victim")" == "$before" ]; then
-    ok "$name with every option line on only pretends, into its log file"
+    ok "$name: with every option line on only pretends, into its log file"
   else
-    fail "$name with every option line on (exit code $code):"
+    fail "$name: with every option line on (exit code $code):"
     sed 's/^/      /' <<<"$out" >&2
     sed 's/^/      log: /' "$work/$name.log" >&2 2>/dev/null || true
   fi
+
+  # Sixty logs, one a day, the youngest written an hour ago: with fake mode off the sample's own
+  # minimum age and keep count decide, so day N goes exactly when N is at least the minimum age.
+  rm -rf "$victim"
+  mkdir -p "$victim"
+  local expected="" day
+  for day in $(seq 0 59); do
+    touch -d "-$day days -1 hour" "$victim/$(printf 'day-%02d.log' "$day")"
+    if [ "$day" -lt "${age:-0}" ] || [ "$day" -lt "${keep:-0}" ]; then
+      expected+=$(printf 'day-%02d.log' "$day")$'\n'
+    fi
+  done
+  out=$("$kestrove" "-c=$sample" "-D=$victim" "-p=*.log" --fake=0 -v=0 2>&1) && code=0 || code=$?
+  check "$name: with fake mode off, 60 daily logs keep days 0 to $((age - 1)), today's included" \
+    "0 ${expected%$'\n'}" "$code $(ls "$victim")"
 }
 echo "== POSIX sample configuration"
 sample_check kestrove.conf "$prefix/share/doc/kestrove/kestrove.conf"
+
+echo "== Debian package"
+cpack --config "$native_dir/CPackConfig.cmake" -B "$work/deb" >/dev/null
+deb=$work/deb/kestrove_${version}_amd64.deb
+if [ -f "$deb" ]; then
+  check "$(basename "$deb"): dpkg-deb -c" "$(posix_files ./etc ./usr/bin)" \
+    "$(/usr/bin/dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)"
+  check "control: package, version, architecture, section" "kestrove $version amd64 admin" \
+    "$(/usr/bin/dpkg-deb -f "$deb" Package Version Architecture Section | sed 's/^[^:]*: //' |
+      tr '\n' ' ' | sed 's/ $//')"
+  depends=$(/usr/bin/dpkg-deb -f "$deb" Depends)
+  grep -q 'libc6 (>= ' <<<"$depends" && grep -q 'libstdc++6 (>= ' <<<"$depends" &&
+    ok "control: Depends from the program's libraries: $depends" ||
+    fail "control: Depends is \"$depends\""
+  check "conffiles: the logrotate snippet" "/etc/logrotate.d/kestrove" \
+    "$(/usr/bin/dpkg-deb -I "$deb" conffiles)"
+
+  if [ -x /usr/bin/lintian ]; then
+    # Every tag, down to the pedantic ones, fails the check; the overridden ones are shown with
+    # their reasons (packaging/posix/lintian/kestrove). Lintian would count the shown overrides
+    # as failures, so the tags are read here instead.
+    out=$(/usr/bin/lintian -I --pedantic --show-overrides --fail-on none "$deb" 2>&1) &&
+      code=0 || code=$?
+    out=$(grep -v 'running with root privileges' <<<"$out" || true)
+    if [ $code -eq 0 ] && ! grep -q '^[EWIPX]:' <<<"$out"; then
+      ok "lintian: no tags but the overridden ones"
+    else
+      fail "lintian (exit code $code):"
+    fi
+    [ -z "$out" ] || sed 's/^/      /' <<<"$out"
+  else
+    skip "lintian: /usr/bin/lintian is not installed (package lintian)"
+  fi
+
+  # A throwaway root with an empty dpkg database: dpkg installs the package there as it would on a
+  # system (its libraries are this machine's, hence --force-depends).
+  root=$work/root
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+  dpkg_root() {
+    /usr/bin/dpkg --root="$root" --log=/dev/null --force-depends --force-not-root "$@" 2>&1
+  }
+  out=$(dpkg_root -i "$deb") && code=0 || code=$?
+  check "dpkg --root: installed" "0 install ok installed" \
+    "$code $(/usr/bin/dpkg-query --root="$root" -W -f='${Status}' kestrove 2>&1)"
+  check "dpkg --root: the installed program's -V" "Kestrove $version" \
+    "$("$root/usr/bin/kestrove" -V | head -n 1)"
+  installed_paths "Debian package" "$root" /usr/bin /usr/share/doc/kestrove /etc \
+    "$configured_prefix/" "$work"
+  check "Debian package: its service is the verified one, for /usr/bin" \
+    "$(sed "s|$prefix/bin/|/usr/bin/|g" "$units/kestrove@.service")" \
+    "$(cat "$root/usr/lib/systemd/system/kestrove@.service")"
+  # The administrator's change to the conffile survives a reinstall; a plain file would not.
+  echo "# changed by the administrator" >>"$root/etc/logrotate.d/kestrove"
+  out=$(dpkg_root -i "$deb") && code=0 || code=$?
+  if [ $code -eq 0 ] && grep -q -x '# changed by the administrator' "$root/etc/logrotate.d/kestrove"
+  then
+    ok "dpkg --root: a reinstall keeps the edited /etc/logrotate.d/kestrove"
+  else
+    fail "dpkg --root: reinstall (exit code $code) lost the edited conffile:"
+    sed 's/^/      /' <<<"$out" >&2
+  fi
+else
+  fail "no Debian package $(basename "$deb")"
+fi
 
 echo "== Windows zip"
 cpack --config "$windows_dir/CPackConfig.cmake" -B "$work/zip" >/dev/null
 zip=$work/zip/kestrove-$version-win64.zip
 if [ -f "$zip" ]; then
-  check "zip $(basename "$zip")" "Kestrove.conf
+  check "zip $(basename "$zip"): no Kestrove.conf, so an upgrade keeps the administrator's" \
+    "Kestrove-task.xml
 Kestrove.exe
+Kestrove.sample.conf
 README.txt" "$(unzip -Z1 "$zip" | LC_ALL=C sort)"
-  unzip -q "$zip" -d "$work/win"
-  crlf_only "$work/win/README.txt" && ok "README.txt has CR LF line ends" ||
-    fail "README.txt has lines without CR LF"
-  check "README.txt is README.md" "$(cat README.md)" "$(tr -d '\r' <"$work/win/README.txt")"
-  crlf_only "$work/win/Kestrove.conf" && ok "Kestrove.conf has CR LF line ends" ||
-    fail "Kestrove.conf has lines without CR LF"
+  win=$work/win
+  unzip -q "$zip" -d "$win"
 
-  imports=$(x86_64-w64-mingw32-objdump -p "$work/win/Kestrove.exe" | sed -n 's/^\s*DLL Name: //p')
+  for text in README.txt Kestrove.sample.conf; do
+    crlf_only "$win/$text" && ok "$text has CR LF line ends" || fail "$text has lines without CR LF"
+  done
+  check "README.txt is the manual for Windows" "$(cat packaging/windows/README.txt)" \
+    "$(tr -d '\r' <"$win/README.txt")"
+  LC_ALL=C grep -q '[^ -~'$'\r'']' "$win/README.txt" && fail "README.txt holds non-ASCII bytes" ||
+    ok "README.txt is ASCII, as every Notepad shows it"
+  unnamed=""
+  for file in $(unzip -Z1 "$zip"); do
+    [ "$file" == README.txt ] || grep -q -F "$file" "$win/README.txt" || unnamed+=" $file"
+  done
+  check "README.txt names every file of the zip" "" "${unnamed# }"
+
+  # The task template: UTF-16 with a byte-order mark and CR LF, as Task Scheduler writes them.
+  task=$win/Kestrove-task.xml
+  task_utf8=$work/task.xml
+  check "Kestrove-task.xml starts with the UTF-16LE byte-order mark" "fffe" \
+    "$(head -c 2 "$task" | od -An -tx1 | tr -d ' \n')"
+  /usr/bin/iconv -f UTF-16 -t UTF-8 "$task" >"$task_utf8" && crlf_only "$task_utf8" &&
+    ok "Kestrove-task.xml is UTF-16 text with CR LF line ends" ||
+    fail "Kestrove-task.xml is not UTF-16 text with CR LF line ends"
+  out=$(/usr/bin/xmllint --noout "$task" 2>&1) && code=0 || code=$?
+  check "Kestrove-task.xml is well-formed (xmllint)" "0" "$code$out"
+  xpath() {
+    /usr/bin/xmllint --xpath "string(/*[local-name()='Task']/$1)" "$task" 2>/dev/null
+  }
+  path='*[local-name()='
+  command=$(xpath "${path}'Actions']/${path}'Exec']/${path}'Command']")
+  check "task: \"Start in\" is the program's folder" "${command%\\*}" \
+    "$(xpath "${path}'Actions']/${path}'Exec']/${path}'WorkingDirectory']")"
+  check "task: runs Kestrove.exe with one configuration file" "Kestrove.exe -c=" \
+    "${command##*\\} $(xpath "${path}'Actions']/${path}'Exec']/${path}'Arguments']" |
+      sed 's/=.*/=/')"
+  check "task: no new instance while one runs" "IgnoreNew" \
+    "$(xpath "${path}'Settings']/${path}'MultipleInstancesPolicy']")"
+  check "task: a daily calendar trigger" "1" \
+    "$(xpath "${path}'Triggers']/${path}'CalendarTrigger']/${path}'ScheduleByDay']/${path}'DaysInterval']")"
+
+  imports=$(x86_64-w64-mingw32-objdump -p "$win/Kestrove.exe" | sed -n 's/^\s*DLL Name: //p')
   echo "      Kestrove.exe imports: $(echo $imports)"
   foreign=$(grep -v -i -x -e kernel32.dll -e user32.dll -e advapi32.dll -e shell32.dll \
-    -e msvcrt.dll -e ucrtbase.dll -e 'api-ms-win-.*\.dll' <<<"$imports" || true)
+    -e msvcrt.dll -e ucrtbase.dll -e ntdll.dll -e 'api-ms-win-.*\.dll' <<<"$imports" || true)
   [ -n "$imports" ] && [ -z "$foreign" ] && ok "Kestrove.exe imports system DLLs only" ||
     fail "Kestrove.exe imports non-system DLLs: ${foreign:-(none found at all)}"
+  check_version_resource "$win/Kestrove.exe" "$version" >/dev/null &&
+    ok "Kestrove.exe: version resource $version, manifest asInvoker for Windows 10/11" ||
+    fail "Kestrove.exe: version resource (see above)"
 
   echo "== Windows sample configuration (read by the native program)"
-  sample_check Kestrove.conf "$work/win/Kestrove.conf"
+  sample_check Kestrove.sample.conf "$win/Kestrove.sample.conf"
 
-  # The unpacked zip under Wine, in a prefix of its own: Kestrove.exe starts, and reads the
-  # Kestrove.conf beside it, so an ordinary run only pretends.
+  # The zip under Wine, in a prefix of its own, as README.txt tells an administrator to use it.
   echo "== Windows zip under Wine"
   wine_prefix=$(cd "$windows_dir" && pwd)/wineprefix-packages
   "$source_dir/scripts/wine-prefix.sh" start "$wine_prefix" || fail "Wine prefix $wine_prefix"
   export WINEPREFIX=$wine_prefix WINEDEBUG=-all
   wine=/usr/lib/wine/wine64
-  victim=$work/victim-wine
-  mkdir -p "$victim"
-  touch -d "-40 days" "$victim/app-1.log"
-  touch -d "-50 days" "$victim/APP-2.LOG"
-  win_victim=Z:${victim//\//\\}
-  out=$("$wine" "$work/win/Kestrove.exe" "-D=$win_victim" "-p=*.log" -t= </dev/null 2>&1 |
-    tr -d '\r' | sed 's/(age=[0-9.]*)/(age=A)/') &&
-    code=0 || code=$?
-  check "Kestrove.exe from the zip runs in fake mode by its Kestrove.conf" "0
-faked deleting (age=A): $win_victim\\APP-2.LOG
-faked deleting (age=A): $win_victim\\app-1.log" "$code
-$out"
-  [ -f "$victim/app-1.log" ] && [ -f "$victim/APP-2.LOG" ] || fail "Kestrove.exe deleted files"
+  tools=$work/Tools
+  win_tools=Z:${tools//\//\\}
+  # run_exe ARG...: Kestrove.exe from the tools folder; prints the exit code, then the lines
+  # without CR and with ages as A.
+  run_exe() {
+    local out code
+    out=$("$wine" "$tools/Kestrove.exe" "$@" </dev/null 2>&1) && code=0 || code=$?
+    echo "$code"
+    tr -d '\r' <<<"$out" | sed 's/(age=[0-9.]*)/(age=A)/'
+  }
+
+  # A fresh unpack, with old logs in the program's folder itself: started without options (the
+  # scheduled task's first mistake), Kestrove.exe deletes nothing.
+  mkdir -p "$tools"
+  unzip -q "$zip" -d "$tools"
+  touch -d "-60 days" "$tools/old.log" "$tools/old.bak"
+  check "fresh unpack: Kestrove.exe without options refuses and deletes nothing" \
+    "1
+Error: Value for option -p is missing. Try -h for help.
+$(unzip -Z1 "$zip" | LC_ALL=C sort)
+old.bak
+old.log" "$(run_exe -t=)
+$(files "$tools")"
+
+  # The steps of README.txt: a copy of the sample with the folder and a pattern set.
+  logs=$work/MyApp
+  win_logs=Z:${logs//\//\\}
+  mkdir -p "$logs"
+  for day in 0 1 2 3 40 50 60 70 80 90; do
+    touch -d "-$day days -1 hour" "$logs/MyApp-$day.log"
+  done
+  touch -d "-90 days" "$logs/notes.txt"
+  tr -d '\r' <"$tools/Kestrove.sample.conf" |
+    sed -e "s|^;--directory=.*|--directory=${win_logs//\\/\\\\}|" \
+      -e 's/^;--pattern=\*\.log$/--pattern=*.log/' |
+    sed 's/$/\r/' >"$tools/applogs.conf"
+  check "a copy of the sample, folder and pattern set: the fake run lists the old logs" "0
+faked deleting (age=A): $win_logs\\MyApp-90.log
+faked deleting (age=A): $win_logs\\MyApp-80.log
+faked deleting (age=A): $win_logs\\MyApp-70.log
+faked deleting (age=A): $win_logs\\MyApp-60.log
+faked deleting (age=A): $win_logs\\MyApp-50.log" "$(run_exe "-c=$win_tools\\applogs.conf" -t=)"
+  sed -i 's/^--fake\r$/;--fake\r/' "$tools/applogs.conf"
+  run_exe "-c=$win_tools\\applogs.conf" -t= >/dev/null
+  check "with --fake commented out: deleted beyond 30 days, 5 youngest logs and notes.txt kept" \
+    "MyApp-0.log
+MyApp-1.log
+MyApp-2.log
+MyApp-3.log
+MyApp-40.log
+notes.txt" "$(files "$logs")"
+
+  # An upgrade: the administrator's Kestrove.conf and cleanup files survive a new release
+  # unpacked over the folder, and the sample does not come back as a live Kestrove.conf.
+  printf -- '--verbose=2\r\n' >"$tools/Kestrove.conf"
+  before=$(md5sum "$tools/Kestrove.conf" "$tools/applogs.conf")
+  unzip -q -o "$zip" -d "$tools"
+  check "upgrade: unpacking the zip over the folder keeps Kestrove.conf and applogs.conf" \
+    "$before" "$(md5sum "$tools/Kestrove.conf" "$tools/applogs.conf")"
+
+  # Task Scheduler takes the template (Wine's schtasks parses it and registers the task).
+  rm -f "$wine_prefix/drive_c/windows/system32/tasks/Kestrove check"
+  out=$("$wine" schtasks /create /xml "$win_tools\\Kestrove-task.xml" /tn "Kestrove check" \
+    </dev/null 2>&1) && code=0 || code=$?
+  if [ $code -eq 0 ] && [ -f "$wine_prefix/drive_c/windows/system32/tasks/Kestrove check" ]; then
+    ok "schtasks /create /xml Kestrove-task.xml registers the task"
+  else
+    fail "schtasks /create /xml Kestrove-task.xml (exit code $code): $out"
+  fi
+
   "$source_dir/scripts/wine-prefix.sh" stop "$wine_prefix"
   "$source_dir/scripts/wine-prefix.sh" gone "$wine_prefix" && ok "Wine stopped, nothing of it left" ||
     fail "Wine left a server or its directory"

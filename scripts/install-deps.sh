@@ -14,13 +14,19 @@ packages=(
   clang libclang-rt-14-dev
   # format and lint checks: /usr/bin/clang-format and /usr/bin/clang-tidy
   clang-format clang-tidy
-  # package checks: man page lint and the Windows zip
-  groff-base mandoc unzip
+  # package checks: man page lint and the Windows zip (unzip; iconv from libc-bin makes the task
+  # template UTF-16, xmllint checks it); the Debian package (cpack's DEB generator calls
+  # dpkg-shlibdeps from dpkg-dev and file; the check calls dpkg-deb, dpkg and lintian, which takes
+  # about 80 s to install on a fresh machine) and its installed files (objcopy from binutils strips
+  # .comment, gzip compresses the man page, systemd-analyze verifies the units, logrotate checks
+  # the snippet)
+  groff-base mandoc unzip libc-bin libxml2-utils dpkg dpkg-dev file lintian binutils systemd
+  logrotate
   # tests as another user (setpriv), server locks of the test Wine prefix (lslocks), a mount
   # namespace without /proc (unshare, and /bin/mount from mount; /bin/sh from dash)
   util-linux mount dash
-  # what the scripts call besides: git ls-files, find, tar with gzip, sed, grep, awk, diff and the
-  # coreutils (mktemp, touch, date, sort, readlink, env, ...)
+  # what the scripts call besides: git ls-files, find, tar (dpkg-deb calls it), gzip and zcat, sed,
+  # grep, awk, diff and the coreutils (mktemp, touch, date, sort, readlink, env, md5sum, od, ...)
   git findutils tar gzip sed grep mawk diffutils coreutils
   "$@")
 missing=()
