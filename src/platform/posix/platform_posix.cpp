@@ -344,7 +344,8 @@ std::string ProgramPath(const char* argv0) {
   for (;;) {
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n < 0) break;
-    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+    const auto length = static_cast<size_t>(n);
+    if (length < buffer.size()) return std::string(buffer.data(), length);
     buffer.resize(buffer.size() * 2);
   }
   if (!argv0 || !*argv0) return std::string();
