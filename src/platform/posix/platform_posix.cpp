@@ -110,8 +110,9 @@ std::string TranslatePicture(const char* picture, const char* ampmPicture) {
       case 'B': piece = "mmmm"; break;
       case 'a': piece = "ddd"; break;
       case 'A': piece = "dddd"; break;
+      // hh follows a 12-hour clock by itself when the format has an am/pm marker.
       case 'H':
-      case 'k': piece = "hh"; break;
+      case 'k':
       case 'I':
       case 'l': piece = "hh"; break;
       case 'M': piece = "nn"; break;
