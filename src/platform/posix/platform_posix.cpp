@@ -1,4 +1,5 @@
 // The platform interface on POSIX systems (Linux first).
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 #include <dirent.h>
@@ -11,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -165,7 +165,9 @@ std::string UseSeparatorLetter(const std::string& format, char sep, char letter)
   return out;
 }
 
-FormatSettings ReadFormatSettings() {
+}  // namespace
+
+FormatSettings internal::ReadFormatSettings() {
   FormatSettings s;
   locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
   if (loc == static_cast<locale_t>(0)) loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
@@ -209,21 +211,11 @@ FormatSettings ReadFormatSettings() {
   return s;
 }
 
-// Standard output state: decided once, on first use.
-struct StdoutState {
-  bool console;
-  StdoutState() : console(isatty(STDOUT_FILENO) == 1) {
-    if (!console) {
-      static char buffer[1 << 16];
-      std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    }
-  }
-};
-
-StdoutState& Stdout() {
-  static StdoutState state;
-  return state;
+bool internal::SetUpStdout() {
+  return isatty(STDOUT_FILENO) == 1;
 }
+
+namespace {
 
 // A file time from a POSIX time. Times before 1601 give 0; times beyond what a file time holds
 // give the largest file time, so a far-future time stays in the future.
@@ -335,11 +327,6 @@ DateTimeParts FileTimeToLocal(FileTime time) {
   return p;
 }
 
-const FormatSettings& UserFormatSettings() {
-  static const FormatSettings settings = ReadFormatSettings();
-  return settings;
-}
-
 std::string ProgramPath(const char* argv0) {
   std::vector<char> buffer(PATH_MAX + 1);
   for (;;) {
@@ -363,21 +350,6 @@ NativeString ToNative(std::string_view text) {
 }
 std::string FromNative(NativeStringView text) {
   return std::string(text);
-}
-
-void WriteStdout(std::string_view text) {
-  StdoutState& state = Stdout();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (state.console) std::fflush(stdout);
-}
-
-void FlushStdout() {
-  std::fflush(stdout);
-}
-
-void EndProcess(int code) {
-  std::fflush(stdout);
-  std::exit(code);
 }
 
 int AppendToFile(const NativeString& name, std::string_view data) {
