@@ -27,6 +27,7 @@ step() {
 
 step "dependencies (scripts/install-deps.sh)" scripts/install-deps.sh
 step "format (scripts/check-format.sh)" scripts/check-format.sh
+step "clang-tidy (scripts/check-tidy.sh)" scripts/check-tidy.sh
 step "debug workflow: native tests, warnings are errors" cmake --workflow --preset debug
 step "windows workflow: MinGW-w64, tests under Wine" cmake --workflow --preset windows
 step "windows: the tests' wineserver is stopped and its directory removed" \

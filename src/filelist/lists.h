@@ -101,9 +101,7 @@ class TListCustom : public TModifyObject {
       return index;
     }
     int index = 0;
-    if (!Find(item, nullptr, &index)) {
-      InsertAt(index, item);
-    } else if (Duplicates == dpAccept) {
+    if (!Find(item, nullptr, &index) || Duplicates == dpAccept) {
       InsertAt(index, item);
     } else if (Duplicates == dpError) {
       ListError(SDuplicateItem, 0);

@@ -146,9 +146,8 @@ void TOptions::Parse(TParamList& list) {
       std::string value;
       size_t index = 0;
       size_t nameIndex = 0;
-      if (!SplitEntry(std::string_view(entry).substr(prefixLength), &name, &value)) {
-        ReportError(nullptr, erNoSuchOption, name);
-      } else if (!FindByName(name, &index, &nameIndex)) {
+      if (!SplitEntry(std::string_view(entry).substr(prefixLength), &name, &value) ||
+          !FindByName(name, &index, &nameIndex)) {
         ReportError(nullptr, erNoSuchOption, name);
       } else {
         TOptionBasic& option = *Options[index];

@@ -3,7 +3,10 @@
 // Everything the rest of the program needs from the OS is declared here: the clock, file times,
 // the user's format settings, standard output, the log file, directory enumeration and deletion,
 // file and directory tests, string conversion and ending the process. There is one implementation
-// per system (win32/ and posix/), chosen by CMake; no other directory includes system headers.
+// per system (win32/ and posix/), chosen by CMake; what both share sits in this directory itself
+// (platform_common.cpp). Operating-system headers (<windows.h>, the POSIX headers) are included
+// in this directory only, where the tests' OS helpers (testing.h) live too; the one exception is
+// bench/compare_find.cpp, a POSIX-only benchmark.
 #pragma once
 
 #include <cstddef>

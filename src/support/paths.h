@@ -1,9 +1,10 @@
-// Path helpers: pure string functions under Windows rules or POSIX rules.
+// Path helpers: string functions under Windows rules or POSIX rules, and DirExists, the one helper
+// that asks the file system.
 //
 // Windows rules: backslash separators, roots "C:" (a letter and a colon) and "\\server" (two
 // backslashes and a server name). POSIX rules: "/" separates, a path is absolute when it begins
-// with "/", and there are no drive or server roots. Every function takes the rule set as its last
-// argument, defaulting to the platform's own; none of them fails.
+// with "/", and there are no drive or server roots. Every string function is pure, takes the rule
+// set as its last argument, defaulting to the platform's own, and cannot fail.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // The platform interface on POSIX systems (Linux first).
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 #include <dirent.h>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -111,8 +111,9 @@ std::string TranslatePicture(const char* picture, const char* ampmPicture) {
       case 'B': piece = "mmmm"; break;
       case 'a': piece = "ddd"; break;
       case 'A': piece = "dddd"; break;
+      // hh follows a 12-hour clock by itself when the format has an am/pm marker.
       case 'H':
-      case 'k': piece = "hh"; break;
+      case 'k':
       case 'I':
       case 'l': piece = "hh"; break;
       case 'M': piece = "nn"; break;
@@ -165,7 +166,9 @@ std::string UseSeparatorLetter(const std::string& format, char sep, char letter)
   return out;
 }
 
-FormatSettings ReadFormatSettings() {
+}  // namespace
+
+FormatSettings internal::ReadFormatSettings() {
   FormatSettings s;
   locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
   if (loc == static_cast<locale_t>(0)) loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
@@ -209,21 +212,11 @@ FormatSettings ReadFormatSettings() {
   return s;
 }
 
-// Standard output state: decided once, on first use.
-struct StdoutState {
-  bool console;
-  StdoutState() : console(isatty(STDOUT_FILENO) == 1) {
-    if (!console) {
-      static char buffer[1 << 16];
-      std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    }
-  }
-};
-
-StdoutState& Stdout() {
-  static StdoutState state;
-  return state;
+bool internal::SetUpStdout() {
+  return isatty(STDOUT_FILENO) == 1;
 }
+
+namespace {
 
 // A file time from a POSIX time. Times before 1601 give 0; times beyond what a file time holds
 // give the largest file time, so a far-future time stays in the future.
@@ -335,17 +328,13 @@ DateTimeParts FileTimeToLocal(FileTime time) {
   return p;
 }
 
-const FormatSettings& UserFormatSettings() {
-  static const FormatSettings settings = ReadFormatSettings();
-  return settings;
-}
-
 std::string ProgramPath(const char* argv0) {
   std::vector<char> buffer(PATH_MAX + 1);
   for (;;) {
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n < 0) break;
-    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+    const auto length = static_cast<size_t>(n);
+    if (length < buffer.size()) return std::string(buffer.data(), length);
     buffer.resize(buffer.size() * 2);
   }
   if (!argv0 || !*argv0) return std::string();
@@ -389,21 +378,6 @@ NativeString ToNative(std::string_view text) {
 }
 std::string FromNative(NativeStringView text) {
   return std::string(text);
-}
-
-void WriteStdout(std::string_view text) {
-  StdoutState& state = Stdout();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (state.console) std::fflush(stdout);
-}
-
-void FlushStdout() {
-  std::fflush(stdout);
-}
-
-void EndProcess(int code) {
-  std::fflush(stdout);
-  std::exit(code);
 }
 
 int AppendToFile(const NativeString& name, std::string_view data) {

@@ -170,6 +170,7 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
     envStrings.push_back(entry);
   }
   std::vector<char*> envp;
+  envp.reserve(envStrings.size() + 1);
   for (std::string& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
@@ -177,6 +178,7 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
   argStrings.push_back(program);
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argStrings.size() + 1);
   for (std::string& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
 

@@ -12,10 +12,10 @@
 #include <io.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 #include <vector>
 
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 namespace kestrove::platform {
@@ -101,7 +101,9 @@ std::string UseSeparatorLetter(const std::string& format, const std::string& sep
   return out;
 }
 
-FormatSettings ReadFormatSettings() {
+}  // namespace
+
+FormatSettings internal::ReadFormatSettings() {
   FormatSettings s;
   s.DateSeparator = LocaleText(LOCALE_SDATE, s.DateSeparator);
   s.TimeSeparator = LocaleText(LOCALE_STIME, s.TimeSeparator);
@@ -131,25 +133,16 @@ FormatSettings ReadFormatSettings() {
   return s;
 }
 
-struct StdoutState {
-  bool console;
-  StdoutState() {
-    _setmode(_fileno(stdout), _O_BINARY);
-    DWORD mode = 0;
-    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-    console = h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR &&
-              GetConsoleMode(h, &mode) != 0;
-    if (!console) {
-      static char buffer[1 << 16];
-      std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    }
-  }
-};
-
-StdoutState& Stdout() {
-  static StdoutState state;
-  return state;
+bool internal::SetUpStdout() {
+  // In text mode the C runtime would turn the "\r\n" we write into "\r\r\n".
+  _setmode(_fileno(stdout), _O_BINARY);
+  DWORD mode = 0;
+  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR &&
+         GetConsoleMode(h, &mode) != 0;
 }
+
+namespace {
 
 // Owns one HANDLE and closes it.
 class UniqueHandle {
@@ -430,11 +423,6 @@ DateTimeParts FileTimeToLocal(FileTime time) {
   return FromSystemTime(st);
 }
 
-const FormatSettings& UserFormatSettings() {
-  static const FormatSettings settings = ReadFormatSettings();
-  return settings;
-}
-
 std::string ProgramPath(const char*) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
@@ -471,21 +459,6 @@ std::string FromNative(NativeStringView text) {
   WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
                       nullptr);
   return out;
-}
-
-void WriteStdout(std::string_view text) {
-  StdoutState& state = Stdout();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (state.console) std::fflush(stdout);
-}
-
-void FlushStdout() {
-  std::fflush(stdout);
-}
-
-void EndProcess(int code) {
-  std::fflush(stdout);
-  std::exit(code);
 }
 
 int AppendToFile(const NativeString& name, std::string_view data) {

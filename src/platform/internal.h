@@ -1,0 +1,20 @@
+// What each system's implementation (win32/ or posix/) supplies to platform_common.cpp, the part
+// of the platform interface that is the same on every system. Included inside src/platform only;
+// the rest of the program uses platform.h.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace kestrove::platform::internal {
+
+// Reads the user's format settings from the OS (Windows: GetLocaleInfoEx; POSIX: the locale of
+// the environment), translated into the formatter's letters. Settings the OS cannot give keep the
+// defaults of FormatSettings. Called once per process, by UserFormatSettings. Cannot fail.
+FormatSettings ReadFormatSettings();
+
+// Prepares standard output to take 8-bit bytes unchanged (Windows: switches it to binary mode, so
+// that CR LF is not doubled) and returns whether it is a console (Windows: a character device
+// with a console mode; POSIX: isatty). Called once, before the first write. Cannot fail.
+bool SetUpStdout();
+
+}  // namespace kestrove::platform::internal
