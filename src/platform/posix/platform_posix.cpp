@@ -338,7 +338,7 @@ std::string ProgramPath(const char* argv0) {
     buffer.resize(buffer.size() * 2);
   }
   if (!argv0 || !*argv0) return std::string();
-  const std::string name = argv0;
+  std::string name = argv0;
   if (name[0] == '/') return name;
   char* cwd = getcwd(nullptr, 0);
   std::string current = cwd ? std::string(cwd) : std::string();
@@ -353,9 +353,9 @@ std::string ProgramPath(const char* argv0) {
     for (;;) {
       const size_t stop = std::min(entries.find(':', start), entries.size());
       std::string dir = entries.substr(start, stop - start);
-      if (dir.empty() || dir[0] != '/') dir = current + dir;
+      if (dir.empty() || dir[0] != '/') dir.insert(0, current);
       if (!dir.empty() && dir.back() != '/') dir += '/';
-      const std::string candidate = dir + name;
+      std::string candidate = dir + name;
       struct stat st {};
       if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
           access(candidate.c_str(), X_OK) == 0) {
