@@ -288,8 +288,10 @@ if [ -f "$deb" ]; then
     # Every tag, down to the pedantic ones, fails the check; the overridden ones are shown with
     # their reasons (packaging/posix/lintian/kestrove). Lintian would count the shown overrides
     # as failures, so the tags are read here instead.
-    out=$(/usr/bin/lintian -I --pedantic --show-overrides --fail-on none "$deb" 2>&1) &&
-      code=0 || code=$?
+    # Lintian's cache files go to TMPDIR and stay there: keep them in the scratch area.
+    mkdir -p "$work/lintian-tmp"
+    out=$(TMPDIR="$work/lintian-tmp" /usr/bin/lintian -I --pedantic --show-overrides --fail-on none \
+      "$deb" 2>&1) && code=0 || code=$?
     out=$(grep -v 'running with root privileges' <<<"$out" || true)
     if [ $code -eq 0 ] && ! grep -q '^[EWIPX]:' <<<"$out"; then
       ok "lintian: no tags but the overridden ones"
