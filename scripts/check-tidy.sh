@@ -11,12 +11,14 @@ if [ ! -f "$database" ]; then
   cmake --preset debug >/dev/null
 fi
 
-# The files the build compiles, as compile_commands.json names them (one "file" key per entry).
+# The files the build compiles, as compile_commands.json names them (one "file" key per entry,
+# an absolute path without symbolic links).
+root=$(pwd -P)
 files=()
 while IFS= read -r f; do
   files+=("$f")
 done < <(grep -o '"file": "[^"]*"' "$database" | sed 's/^"file": "\(.*\)"$/\1/' |
-  grep "^$PWD/src/.*\.cpp\$" | LC_ALL=C sort -u)
+  grep "^$root/src/.*\.cpp\$" | LC_ALL=C sort -u)
 if [ ${#files[@]} -eq 0 ]; then
   echo "check-tidy.sh: no source files of src in $database" >&2
   exit 1
