@@ -35,9 +35,10 @@ std::string StartName(const ::testing::TestParamInfo<Start>& param) {
 class NoProcTest : public E2eTest, public ::testing::WithParamInterface<Start> {
  protected:
   // Returns whether a mount namespace with /proc hidden can be made here; root and a kernel that
-  // allows it are needed, which is a matter of the environment, not of the program.
+  // allows it are needed, which is a matter of the environment, not of the program. A program
+  // built with sanitizers cannot run without /proc at all: their runtimes read it.
   static bool CanHideProc() {
-    if (!pt::IsPrivileged()) return false;
+    if (KESTROVE_E2E_SANITIZED || !pt::IsPrivileged()) return false;
     const pt::ProcessResult probe = pt::RunProcess(
         platform::ToNative(kUnshare),
         {"-m", kShell, "-c", "/bin/mount -t tmpfs none /proc && test ! -e /proc/self"});
@@ -55,7 +56,8 @@ class NoProcTest : public E2eTest, public ::testing::WithParamInterface<Start> {
 };
 
 TEST_P(NoProcTest, ProgramDirectoryServesEverything) {
-  if (!CanHideProc()) GTEST_SKIP() << "needs root and a mount namespace";
+  if (!CanHideProc())
+    GTEST_SKIP() << "needs root, a mount namespace and a build without sanitizers";
   const Start& start = GetParam();
   UseCopiedProgram("bin/kestrove");
   // The default configuration file beside the program raises the minimum age above young.log's.
@@ -80,7 +82,8 @@ TEST_P(NoProcTest, ProgramDirectoryServesEverything) {
 
 // A relative directory value expands against the program's directory as well.
 TEST_P(NoProcTest, RelativeDirectoryValue) {
-  if (!CanHideProc()) GTEST_SKIP() << "needs root and a mount namespace";
+  if (!CanHideProc())
+    GTEST_SKIP() << "needs root, a mount namespace and a build without sanitizers";
   const Start& start = GetParam();
   UseCopiedProgram("bin/kestrove");
   MakeAgedFile("bin/logs/old.log", 10);
