@@ -30,7 +30,7 @@ step "format (scripts/check-format.sh)" scripts/check-format.sh
 step "clang-tidy (scripts/check-tidy.sh)" scripts/check-tidy.sh
 step "debug workflow: native tests, warnings are errors" cmake --workflow --preset debug
 step "windows workflow: MinGW-w64, tests under Wine" cmake --workflow --preset windows
-step "windows: the tests' wineserver is stopped and its directory removed" \
+step "windows: the tests' Wine server is stopped and its directory removed" \
   scripts/wine-prefix.sh gone build/windows/wineprefix
 step "asan workflow: native tests under ASan and UBSan" cmake --workflow --preset asan
 step "fuzz build" cmake --workflow --preset fuzz

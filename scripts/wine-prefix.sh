@@ -38,7 +38,7 @@ if [ ! -d "$2" ]; then
 fi
 prefix=$(cd "$2" && pwd -P)
 export WINEPREFIX=$prefix WINEDEBUG=-all
-wineserver=/usr/lib/wine/wineserver
+server_program=/usr/lib/wine/wineserver
 wine=/usr/lib/wine/wine64
 server_name=$(printf 'server-%x-%x' $(stat -c '%d %i' "$prefix"))
 
@@ -81,10 +81,10 @@ alive() {
       [[ $a =~ ^-p[0-9]*$ ]] && persistence=$a
     done
     if [ "$persistence" == "-p" ]; then
-      echo "persistent wineserver $pid for $prefix, lock $path"
+      echo "persistent Wine server $pid for $prefix, lock $path"
       found=0
     else
-      echo "wineserver $pid for $prefix is not persistent (${persistence:-default})"
+      echo "Wine server $pid for $prefix is not persistent (${persistence:-default})"
     fi
   done < <(server_locks)
   return $found
@@ -96,8 +96,8 @@ stop() {
   # server directory (and name it in the prefix) before finding that nothing runs.
   if [ -n "$(server_locks)" ]; then
     mapfile -t dirs < <(server_dirs)
-    quiet "$wineserver" -k || true
-    quiet "$wineserver" -w || true
+    quiet "$server_program" -k || true
+    quiet "$server_program" -w || true
   fi
   mapfile -t -O ${#dirs[@]} dirs < <(server_dirs)
   for dir in "${dirs[@]}"; do
@@ -119,7 +119,7 @@ start() {
   # A server still running for the prefix (from a test discovery, or left by an aborted run) would
   # make the new one give up at once: stop it first.
   stop
-  quiet "$wineserver" -p
+  quiet "$server_program" -p
   quiet "$wine" wineboot
   alive >/dev/null
 }
@@ -135,7 +135,7 @@ case $action in
   gone)
     status=0
     if alive >/dev/null || [ -n "$(server_locks)" ]; then
-      echo "a wineserver still runs for $prefix" >&2
+      echo "a Wine server still runs for $prefix" >&2
       status=1
     fi
     while read -r dir; do
