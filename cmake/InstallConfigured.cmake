@@ -49,14 +49,19 @@ endif()
 file(REMOVE_RECURSE "${KESTROVE_STAGE_DIR}")
 file(MAKE_DIRECTORY "${KESTROVE_STAGE_DIR}")
 
-# The manual page, compressed without a name or time stamp in the gzip header.
-configure_file("${KESTROVE_TEMPLATE_DIR}/kestrove.1.in" "${KESTROVE_STAGE_DIR}/kestrove.1" @ONLY)
-execute_process(COMMAND /bin/gzip -9n "${KESTROVE_STAGE_DIR}/kestrove.1" RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "gzip -9n kestrove.1 failed: ${result}")
-endif()
-file(INSTALL DESTINATION "${kestrove_mandir}/man1" TYPE FILE
-     FILES "${KESTROVE_STAGE_DIR}/kestrove.1.gz")
+# Configures `template` into the stage directory as `name`, compresses it without a name or time
+# stamp in the gzip header, and installs `name`.gz into `destination`.
+function(kestrove_install_gzipped template name destination)
+  configure_file("${template}" "${KESTROVE_STAGE_DIR}/${name}" @ONLY)
+  execute_process(COMMAND /bin/gzip -9n "${KESTROVE_STAGE_DIR}/${name}" RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "gzip -9n ${name} failed: ${result}")
+  endif()
+  file(INSTALL DESTINATION "${destination}" TYPE FILE FILES "${KESTROVE_STAGE_DIR}/${name}.gz")
+endfunction()
+
+# The manual page.
+kestrove_install_gzipped("${KESTROVE_TEMPLATE_DIR}/kestrove.1.in" kestrove.1 "${kestrove_mandir}/man1")
 
 # The systemd units: the service names the installed program.
 configure_file("${KESTROVE_TEMPLATE_DIR}/posix/kestrove@.service.in"
@@ -69,10 +74,5 @@ file(INSTALL DESTINATION "${KESTROVE_FULL_SYSCONFDIR}/logrotate.d" TYPE FILE
      FILES "${KESTROVE_TEMPLATE_DIR}/posix/logrotate/kestrove")
 
 # The changelog: one entry for the version installed, dated with its release date.
-configure_file("${KESTROVE_TEMPLATE_DIR}/posix/changelog.in" "${KESTROVE_STAGE_DIR}/changelog" @ONLY)
-execute_process(COMMAND /bin/gzip -9n "${KESTROVE_STAGE_DIR}/changelog" RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "gzip -9n changelog failed: ${result}")
-endif()
-file(INSTALL DESTINATION "${KESTROVE_FULL_DOCDIR}" TYPE FILE
-     FILES "${KESTROVE_STAGE_DIR}/changelog.gz")
+kestrove_install_gzipped("${KESTROVE_TEMPLATE_DIR}/posix/changelog.in" changelog
+                         "${KESTROVE_FULL_DOCDIR}")

@@ -21,23 +21,20 @@ _rsrc_bytes() {
     /usr/bin/tr -d ' \n' | /bin/sed 's/../& /g'
 }
 
-# _hex_utf16 TEXT: TEXT (ASCII) as UTF-16LE hex pairs in the form _rsrc_bytes gives.
-_hex_utf16() {
+# _hex_chars TEXT FORMAT: each character of TEXT (ASCII) printed with FORMAT, which takes its code.
+_hex_chars() {
   local text=$1 i out=""
   for ((i = 0; i < ${#text}; i++)); do
-    out+=$(printf '%02x 00 ' "'${text:i:1}")
+    out+=$(printf "$2" "'${text:i:1}")
   done
   printf '%s' "$out"
 }
 
+# _hex_utf16 TEXT: TEXT (ASCII) as UTF-16LE hex pairs in the form _rsrc_bytes gives.
+_hex_utf16() { _hex_chars "$1" '%02x 00 '; }
+
 # _hex_ascii TEXT: TEXT (ASCII) as hex pairs.
-_hex_ascii() {
-  local text=$1 i out=""
-  for ((i = 0; i < ${#text}; i++)); do
-    out+=$(printf '%02x ' "'${text:i:1}")
-  done
-  printf '%s' "$out"
-}
+_hex_ascii() { _hex_chars "$1" '%02x '; }
 
 # _string_value BYTES KEY: the ASCII value of the version string KEY, or nothing. In the resource
 # a key is UTF-16LE ending in a NUL, padded with NULs to four bytes, followed by the value.
