@@ -157,9 +157,10 @@ std::string TOptionValueFileObject::ProgramPath() const {
 
 std::string TOptionValueFileObject::ExpandPath(std::string_view text, std::string_view baseFileName,
                                                std::string_view programPath, PathStyle style) {
-  if (!IsRelativePath(text, style)) return std::string(text);
+  std::string path = WithSeparators(text, style);
+  if (!IsRelativePath(path, style)) return path;
   const std::string base = DirectoryPart(baseFileName.empty() ? programPath : baseFileName, style);
-  return AddTrailingBackslash(base, style) + std::string(text);
+  return AddTrailingBackslash(base, style) + path;
 }
 
 namespace {

@@ -35,6 +35,10 @@ enum TOptionErrorReason : std::uint8_t {
   erValueRequired = 2,
   erNoValueAllowed = 3,
   erFileObjectMissing = 4,
+  // An entry that does not begin with a prefix: on the command line, a value after a blank where
+  // "=" belongs, another tool's syntax ("/a=30") or a pasted dash; in a configuration file, a line
+  // such as "keep=3". Passing it over would run a different cleanup from the one meant.
+  erNotAnOption = 5,
 };
 
 class TOptionOrigin {
@@ -143,7 +147,8 @@ class TOptionValueFileObject : public TOptionValueCached {
   std::string GetText() override;
   void Convert() override;
 
-  // Returns `text` unchanged when it is absolute; otherwise the directory of `baseFileName`
+  // Returns `text`, with its separators made native (WithSeparators), unchanged when it is
+  // absolute; otherwise the directory of `baseFileName`
   // (or, when that is empty, of `programPath`), with a trailing separator, followed by `text`.
   // The empty text gives that directory itself; with both paths empty, `text` stays as it is.
   // `style` chooses the path rules. Cannot fail.

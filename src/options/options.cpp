@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "support/message_format.h"
 #include "support/text.h"
 
 namespace kestrove {
@@ -32,7 +33,14 @@ TConfFileResult TParamList::LoadFromConfFile(const std::string& fileName) {
   // any NUL byte would cut a value short where the rest of the program reads it.
   const bool utf16 = text.rfind("\xff\xfe", 0) == 0 || text.rfind("\xfe\xff", 0) == 0;
   if (utf16 || text.find('\0') != std::string::npos) return {cfNotText, 0};
-  // A byte-order mark would otherwise make the first line an unknown entry, dropped silently.
+  // Ctrl-Z ends the file, but one followed by further text is a stray byte that would cut off
+  // every entry after it.
+  const size_t eof = text.find(kCtrlZ);
+  if (eof != std::string::npos &&
+      !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(eof) + 1, text.end(), IsSpace)) {
+    return {cfNotText, 0};
+  }
+  // A byte-order mark would otherwise make the first line an entry that is not an option.
   const bool bom = text.rfind("\xef\xbb\xbf", 0) == 0;
   if (bom) text.erase(0, 3);
   const bool ascii = std::all_of(text.begin(), text.end(),
@@ -165,23 +173,32 @@ void TOptions::Parse(TParamList& list) {
           if (OnValueAdded) OnValueAdded(option);
         }
       }
+    } else if (!entry.empty()) {
+      ReportError(nullptr, erNotAnOption, entry, &list.Origin);
     }
     // A hook may have cleared or refilled the list; only the entry just handled goes.
     if (list.Count() > 0) list.Delete(0);
   }
 }
 
-void TOptions::ReportError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text) {
+void TOptions::ReportError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text,
+                           const TOptionOrigin* origin) {
   bool handled = false;
   if (OnError) OnError(*this, option, reason, std::string(text), handled);
   if (handled) return;
-  Fail("Error: " + FormatError(option, reason, text), ErrorExitCode);
+  Fail("Error: " + FormatError(option, reason, text, origin), ErrorExitCode);
 }
 
 std::string TOptions::FormatError(TOptionBasic* option, TOptionErrorReason reason,
-                                  std::string_view text) const {
+                                  std::string_view text, const TOptionOrigin* origin) const {
   const std::string quoted = "\"" + std::string(text) + "\"";
   switch (reason) {
+    case erNotAnOption:
+      if (origin && origin->Kind == okFile) {
+        return "line \"" + Showable(text) + "\" of conffile \"" + origin->FileName +
+               "\" is not an option";
+      }
+      return "argument \"" + Showable(text) + "\" is not an option";
     case erNoSuchOption: return "unknown option " + quoted;
     case erInvalidValue:
       return "invalid value " + quoted + " for option " +

@@ -28,7 +28,7 @@ enum TConfFileStatus : unsigned char {
   cfNotRegular,  // not a regular file (a FIFO, a device, a socket; Windows: not a disk file)
   cfUnreadable,  // it cannot be opened or read; the OS error number comes with it
   cfTooLarge,    // larger than kMaxConfFileBytes
-  cfNotText,     // holds a NUL byte, or starts with a UTF-16 byte-order mark
+  cfNotText,     // holds a NUL byte or text after a Ctrl-Z, or starts with a UTF-16 byte-order mark
 };
 struct TConfFileResult {
   TConfFileStatus Status = cfRead;
@@ -58,8 +58,8 @@ class TParamList {
   // a file that starts with one, or that is valid UTF-8 holding non-ASCII bytes, is read as
   // UTF-8 and converted to 8-bit text (Windows: the ANSI code page). Returns the outcome: the
   // file must be a regular file, readable, at most kMaxConfFileBytes long and text (no NUL byte,
-  // no UTF-16 byte-order mark); a file refused for any of these adds no entry at all, so that no
-  // line of it can be lost without a word.
+  // no UTF-16 byte-order mark, nothing but blanks and line ends after a Ctrl-Z); a file refused for
+  // any of these adds no entry at all, so that no line of it can be lost without a word.
   TConfFileResult LoadFromConfFile(const std::string& fileName);
   // Appends the entries of configuration-file text (see LoadFromConfFile) without touching
   // Origin.
@@ -133,15 +133,20 @@ class TOptions {
   // as it is). Returns whether the name is not empty.
   bool SplitEntry(std::string_view text, std::string* name, std::string* value) const;
   // Processes and removes every entry of `list`, in order; each entry takes effect before the
-  // next is looked at. Errors end the process through ReportError.
+  // next is looked at. An empty entry is passed over; any other entry that does not begin with a
+  // prefix is refused (erNotAnOption). Errors end the process through ReportError.
   void Parse(TParamList& list);
 
   // Reports an option error: the OnError hook may take it over (then this returns); otherwise
-  // Fail is called with "Error: " and FormatError's message, and the process ends.
-  void ReportError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text);
-  // Returns the message for an error, without the "Error: " prefix.
-  std::string FormatError(TOptionBasic* option, TOptionErrorReason reason,
-                          std::string_view text) const;
+  // Fail is called with "Error: " and FormatError's message, and the process ends. `origin` is
+  // where the entry came from; only erNotAnOption uses it.
+  void ReportError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text,
+                   const TOptionOrigin* origin = nullptr);
+  // Returns the message for an error, without the "Error: " prefix. The text of erNotAnOption is
+  // shown with its line-breaking characters as '?' (see Showable); it names the configuration
+  // file when `origin` is one.
+  std::string FormatError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text,
+                          const TOptionOrigin* origin = nullptr) const;
   // The final report of an option error: writes `message` as one line to standard output and
   // ends the process with `exitCode`. Overrides must not return either.
   [[noreturn]] virtual void Fail(const std::string& message, int exitCode);

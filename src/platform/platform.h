@@ -135,14 +135,23 @@ inline constexpr int kCannotOpenFile = 103;
 // OS error number when a write fails after a successful open.
 int AppendToFile(const NativeString& name, std::string_view data);
 
-// Returns whether `path` names an existing file that is not a directory (Windows: a directory
-// search whose entry has a DOS-representable last-write time, so wildcards in the name match).
+// Returns whether `path` names an existing file that is not a directory, following symbolic
+// links (POSIX: stat; Windows: GetFileAttributesW). Its time stamps play no part.
 bool FileExists(const std::string& path);
 
 // Returns whether `path` names an existing directory. When the query fails, *error (if given)
 // receives the OS error number and the answer is false; when it succeeds *error receives 0, and
-// an existing non-directory answers false.
+// an existing non-directory answers false. Windows resolves the path exactly as DirectoryScan::Open
+// does (GetFullPathNameW, then the "\\?\" form), so that the directory found is the one a scan
+// opens: "C:\logs " with a trailing blank is not taken for "C:\logs" by one and not the other.
 bool DirExists(const std::string& path, int* error = nullptr);
+
+// Returns whether the directory part of `path` holds an entry of its name, of whatever kind: a
+// dangling symbolic link, a directory or a file that cannot be read all answer true (POSIX: lstat;
+// Windows: GetFileAttributesW, which does not follow links). Only "no such entry" (or no such
+// directory) answers false; any other failure of the query answers true, so that the caller goes
+// on to open the entry and reports why it cannot.
+bool EntryExists(const std::string& path);
 
 // The identity of a file on disk (POSIX: device and inode; Windows: volume serial and file
 // index), used to tell whether two names refer to the same file.

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "support/text.h"
+
 namespace kestrove {
 
 void AppendFixed2(std::string* out, double number, char decimalSeparator) {
@@ -19,12 +21,46 @@ void AppendFixed2(std::string* out, double number, char decimalSeparator) {
   out->append(buffer, end);
 }
 
-FormatArg::FormatArg(DiskName name)
-    : kind_(Kind::kText), owned_(platform::FromNative(name.Text)), text_(owned_) {
-  for (char& c : owned_) {
-    if ((c >= 0x01 && c <= 0x1f) || c == 0x7f) c = '?';
-  }
+namespace {
+
+bool BreaksLines(std::uint32_t code) {
+  return (code >= 0x01 && code <= 0x1f) || (code >= 0x7f && code <= 0x9f) || code == 0x2028 ||
+         code == 0x2029;
 }
+
+}  // namespace
+
+platform::NativeString ShowableNative(platform::NativeStringView text) {
+  platform::NativeString out;
+  out.reserve(text.size());
+  if constexpr (sizeof(platform::NativeChar) == 1) {
+    const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size());
+    for (size_t i = 0; i < bytes.size();) {
+      std::uint32_t code = 0;
+      const size_t length = DecodeUtf8(bytes, i, &code);
+      if (length == 0 || BreaksLines(code)) {
+        out += '?';
+        i += length == 0 ? 1 : length;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+    }
+  } else {
+    for (const platform::NativeChar unit : text) {
+      out += BreaksLines(static_cast<std::uint32_t>(unit)) ? static_cast<platform::NativeChar>('?')
+                                                           : unit;
+    }
+  }
+  return out;
+}
+
+std::string Showable(std::string_view text) {
+  return platform::FromNative(ShowableNative(platform::ToNative(text)));
+}
+
+FormatArg::FormatArg(DiskName name)
+    : kind_(Kind::kText), owned_(platform::FromNative(ShowableNative(name.Text))), text_(owned_) {}
 
 void FormatArg::AppendTo(std::string* out, char conversion, char decimalSeparator) const {
   switch (kind_) {

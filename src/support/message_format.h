@@ -18,11 +18,21 @@
 namespace kestrove {
 
 // A file name or path found on disk, as a message argument: written converted to 8-bit text with
-// every control character (bytes or units 0x01-0x1F and 0x7F) shown as '?', so that a name can
-// never break a line or forge one. The file itself keeps its real name.
+// every character that a reader could take for a line break shown as '?' (see ShowableNative), so
+// that a name can never break a line or forge one. The file itself keeps its real name.
 struct DiskName {
   platform::NativeStringView Text;
 };
+
+// Returns `text` with one '?' for each character that could end a line for some reader: the
+// control characters U+0001-U+001F and U+007F-U+009F (NEL among them), U+2028 LINE SEPARATOR and
+// U+2029 PARAGRAPH SEPARATOR, and in 8-bit names each byte that is not part of well-formed UTF-8.
+// UTF-16 names are judged by code unit. Never fails.
+platform::NativeString ShowableNative(platform::NativeStringView text);
+
+// Returns 8-bit text as a message shows text that came from outside (an argument, a line of a
+// configuration file): converted to native text, made showable as above, and converted back.
+std::string Showable(std::string_view text);
 
 // One argument of a template, captured by value or by view; it must not outlive the call.
 class FormatArg {

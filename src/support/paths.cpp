@@ -1,5 +1,7 @@
 #include "support/paths.h"
 
+#include <algorithm>
+
 namespace kestrove {
 namespace {
 
@@ -57,6 +59,12 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension, Pat
   std::string result(path);
   if (dot != std::string_view::npos && dot >= nameStart) result.erase(dot);
   result += extension;
+  return result;
+}
+
+std::string WithSeparators(std::string_view path, PathStyle style) {
+  std::string result(path);
+  if (style == PathStyle::kWindows) std::replace(result.begin(), result.end(), '/', '\\');
   return result;
 }
 

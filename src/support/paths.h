@@ -60,6 +60,10 @@ bool IsRelativePath(std::string_view path, PathStyle style = kNativePathStyle);
 std::string ChangeFileExt(std::string_view path, std::string_view extension,
                           PathStyle style = kNativePathStyle);
 
+// Returns `path` with each "/" turned into "\\" under Windows rules, where both separate (so
+// "C:/logs" is absolute and "/logs" is the root of the current drive); unchanged under POSIX rules.
+std::string WithSeparators(std::string_view path, PathStyle style = kNativePathStyle);
+
 // Returns whether `path` names an existing directory; *error (if given) receives the OS error
 // number when the query fails, else 0.
 bool DirExists(const std::string& path, int* error = nullptr);

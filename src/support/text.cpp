@@ -322,38 +322,45 @@ int CompareText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+size_t DecodeUtf8(std::string_view s, size_t i, std::uint32_t* code) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  size_t length;
+  std::uint32_t value;
+  if (lead < 0x80) {
+    *code = lead;
+    return 1;
+  } else if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    value = lead & 0x1fu;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    value = lead & 0x0fu;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    value = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (length > s.size() - i) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(s[i + k]);
+    if ((next & 0xc0u) != 0x80u) return 0;
+    value = (value << 6) | (next & 0x3fu);
+  }
+  const std::uint32_t smallest = length == 3 ? 0x800u : 0x10000u;
+  if ((length > 2 && value < smallest) || (value >= 0xd800u && value <= 0xdfffu) ||
+      value > 0x10ffffu) {
+    return 0;
+  }
+  *code = value;
+  return length;
+}
+
 bool IsValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    size_t length;
-    std::uint32_t code;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-      length = 2;
-      code = lead & 0x1fu;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      length = 3;
-      code = lead & 0x0fu;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      length = 4;
-      code = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + length > s.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(s[i + k]);
-      if ((next & 0xc0u) != 0x80u) return false;
-      code = (code << 6) | (next & 0x3fu);
-    }
-    const std::uint32_t smallest = length == 3 ? 0x800u : 0x10000u;
-    if ((length > 2 && code < smallest) || (code >= 0xd800u && code <= 0xdfffu) ||
-        code > 0x10ffffu) {
-      return false;
-    }
+  std::uint32_t code = 0;
+  for (size_t i = 0; i < s.size();) {
+    const size_t length = DecodeUtf8(s, i, &code);
+    if (length == 0) return false;
     i += length;
   }
   return true;

@@ -149,4 +149,10 @@ std::string WordWrap(std::string_view text, std::string_view indent, std::uint8_
 // surrogates, nothing above U+10FFFF. The empty text and plain ASCII are.
 bool IsValidUtf8(std::string_view s);
 
+// Decodes the UTF-8 sequence that starts at byte `i` of `s` (i < s.size()). Returns its length
+// (1 to 4) and stores the code point in *code; returns 0 when no well-formed sequence starts
+// there (a stray continuation byte, a cut or overlong sequence, a surrogate, or a value above
+// U+10FFFF), leaving *code unchanged.
+size_t DecodeUtf8(std::string_view s, size_t i, std::uint32_t* code);
+
 }  // namespace kestrove

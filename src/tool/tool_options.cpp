@@ -64,6 +64,15 @@ void ParseConfFile(TOptionsKestrove& options, TToolContext& context, const std::
   --context.ConfFileDepth;
 }
 
+// A blank or tab at the end of a pattern or exclude name is invisible in an editor, yet no file
+// name on disk matches it as meant: an exclude would protect nothing and a pattern find nothing.
+void RefuseTrailingBlank(TOptionsKestrove& options, TOptionBasic& option) {
+  const std::string value = option.ValueText();
+  if (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+    options.ReportError(&option, erInvalidValue, value);
+  }
+}
+
 void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic& option) {
   TLogger& logger = context.Logger;
   switch (option.ID) {
@@ -81,6 +90,7 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
     case idLogFile: logger.LogFile = platform::ToNative(option.ValueText()); break;
     case idPattern: {
       const std::string pattern = option.ValueText();
+      RefuseTrailingBlank(options, option);
       if (FindChar('\\', pattern)) {
         logger.Error("path separator \\ is not allowed in pattern.", kOptionErrorExitCode);
       }
@@ -93,6 +103,7 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
       logger.Verbose = static_cast<std::uint8_t>(static_cast<TOptionInteger&>(option).Value());
       break;
     case idExclude:
+      RefuseTrailingBlank(options, option);
       if (FindAnyChar("*?\\/", option.ValueText(), 1)) {
         logger.Error(
             "Wildcards ? and * nor path separator \\ are not supported in exclude file names.",
@@ -139,7 +150,7 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
                                        std::vector<std::string>{"a", "AgeMin"}))
       .ValueName = "days";
   auto& directory = add(std::make_unique<TOptionDirectory>(
-      idDirectory, "Directory to work in. If option is not given, the current directory is used.",
+      idDirectory, "Directory to work in. If option is not given, the program's directory is used.",
       vmRequired, true, true, true, std::vector<std::string>{"D", "directory"}));
   directory.ValueName = "workdir";
   directory.DefaultValue->SetText(TOptionValueFileObject::ExpandPath("", "", context.ProgramPath));
@@ -149,8 +160,8 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
   add(std::make_unique<TOptionBoolean>(idHelp, "Shows the help and quits.", vmNone, false,
                                        std::vector<std::string>{"h", "?", "help"}));
   add(std::make_unique<TOptionFile>(idConfFile,
-                                    "Filename for configuration file. If not given, "
-                                    "PROGRAMNAME.CONF in program directory is used.",
+                                    "Filename for an additional configuration file. "
+                                    "PROGRAMNAME.CONF in program directory is always read first.",
                                     vmRequired, true, false, true,
                                     std::vector<std::string>{"c", "conffile"}))
       .ValueName = "existing config filename";
@@ -172,11 +183,11 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
   add(std::make_unique<TOptionInteger>(
       idVerbose, "Set the verbose level. If not given, 1 is assumed (0=no output except errors).",
       1, 0, 255, true, std::vector<std::string>{"v", "verbose"}));
-  add(std::make_unique<TOptionBoolean>(idVersion, "Print the version of this program end quit.",
+  add(std::make_unique<TOptionBoolean>(idVersion, "Print the version of this program and quit.",
                                        vmOptional, false,
                                        std::vector<std::string>{"V", "version"}));
-  add(std::make_unique<TOptionText>(idExclude, "Exclude this file. May occure multiple.", "exclude",
-                                    vmRequired, false, false, "",
+  add(std::make_unique<TOptionText>(idExclude, "Exclude this file. May occur multiple times.",
+                                    "exclude", vmRequired, false, false, "",
                                     std::vector<std::string>{"x", "exclude"}));
 
   options.OnOption = [&options, &context](TOptions&, TOptionBasic& option, std::string&,
@@ -190,8 +201,11 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
 
 void ParseToolOptions(TOptionsKestrove& options, TToolContext& context) {
   TParamList list(okFile);
+  // The default file is passed over only when there is no entry of its name at all. One that is
+  // there but cannot serve (a dangling link, a directory, an unreadable file) is refused like any
+  // other: its --fake or exclude lines must not vanish in silence.
   const std::string defaultConf = ChangeFileExt(context.ProgramPath, ".conf");
-  if (platform::FileExists(defaultConf)) {
+  if (platform::EntryExists(defaultConf)) {
     LoadConfFile(context, list, defaultConf);
     context.ConfFileNames.Add(defaultConf);
     ++context.ConfFileDepth;

@@ -1,5 +1,6 @@
 #include "e2e/e2e_util.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -86,14 +87,15 @@ std::vector<std::string> HelpLines(const std::string& program, const ExampleName
       "-a|--AgeMin=<0...2147483647>",
       "  Minimum age in days. If not given, 0 is assumed.",
       "-D|--directory=[an existing directory]",
-      "  Directory to work in. If option is not given, the current directory is used.",
+      "  Directory to work in. If option is not given, the program's directory is",
+      "  used.",
       "-f|--fake[=<true|1|false|0>]",
       "  Do not really delete, just show what would be deleted.",
       "-h|-?|--help",
       "  Shows the help and quits.",
       "-c|--conffile=<an existing file>",
-      "  Filename for configuration file. If not given, PROGRAMNAME.CONF in program",
-      "  directory is used.",
+      "  Filename for an additional configuration file. PROGRAMNAME.CONF in program",
+      "  directory is always read first.",
       "-k|--keep=<0...2147483647>",
       "  Keep at least this number of objects. If not given, 0 is assumed.",
       "-l|--logfile=[any file name]",
@@ -106,9 +108,9 @@ std::vector<std::string> HelpLines(const std::string& program, const ExampleName
       "  Set the verbose level. If not given, 1 is assumed (0=no output except",
       "  errors).",
       "-V|--version[=<true|1|false|0>]",
-      "  Print the version of this program end quit.",
+      "  Print the version of this program and quit.",
       "-x|--exclude=<a non empty string>",
-      "  Exclude this file. May occure multiple.",
+      "  Exclude this file. May occur multiple times.",
       "",
       std::string("Home page: <") + KESTROVE_E2E_HOMEPAGE + ">",
       "",
@@ -146,6 +148,9 @@ void E2eTest::TearDown() {
 
 std::string E2eTest::Expand(const std::string& text) const {
   std::string result = text;
+  std::string forward = dir8_;
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  ReplaceAll(result, "{udir}", forward);
   ReplaceAll(result, "{dir}", dir8_);
   ReplaceAll(result, "{/}", std::string(1, platform::kPathSeparator));
   ReplaceAll(result, "{progdir}", programDir_);
@@ -226,6 +231,7 @@ void E2eTest::RunCase(const Case& c) {
   for (const AgedFile& f : c.FileList) MakeAgedFile(f.Name, f.AgeDays);
   for (const TextFile& t : c.TextList) MakeTextFile(t.Name, t.Lines);
   if (c.RunCopy) UseCopiedProgram("bin/" + CopiedProgramName());
+  if (c.SetupHook) c.SetupHook(dir_);
   if (HasFatalFailure()) return;
 
   const pt::ProcessResult result = Run(c.ArgList);

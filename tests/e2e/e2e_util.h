@@ -5,6 +5,7 @@
 // expected output lines, the exit code, and which files must be left. Texts may hold these
 // placeholders, replaced before the run:
 //   {dir}     the scratch directory, with a trailing separator
+//   {udir}    the same written with "/" for every separator (on POSIX the same as {dir})
 //   {/}       the platform's path separator
 //   {prog}    the file name of the program that runs (kestrove, Kestrove.exe, or a copy's name)
 //   {progdir} the directory of the program that runs, with a trailing separator
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -61,6 +63,12 @@ struct Case {
   // configuration file bin/cleanup.conf can be put next to it.
   Case& Copied() { return Set(&Case::RunCopy, true); }
   Case& Only(Builds builds) { return Set(&Case::OnlyOn, builds); }
+  // Runs `hook` with the scratch directory (native, with a trailing separator) after the files
+  // and texts are made and before the run, for what a row needs beyond them: a link, a directory
+  // in a file's place, a time stamp on a text file.
+  Case& Before(std::function<void(const NativeString& dir)> hook) {
+    return Set(&Case::SetupHook, std::move(hook));
+  }
 
   std::string Name;
   std::vector<std::string> ArgList;
@@ -73,6 +81,7 @@ struct Case {
   std::vector<std::string> AbsentList;
   bool RunCopy = false;
   Builds OnlyOn = Builds::kBoth;
+  std::function<void(const NativeString& dir)> SetupHook;
 
  private:
   template <typename T, typename V>

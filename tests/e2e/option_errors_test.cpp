@@ -65,9 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Errors are written at every verbose level.
         Refused("ErrorAtVerboseZero", {"-v=0", "--frobnicate"},
                 "Error: unknown option \"frobnicate\""),
-        // Arguments without a prefix are passed over silently.
-        Refused("ArgumentWithoutPrefixIgnored", {"keep=x", " -k=x", "report.txt"},
-                "Error: Value for option -p is missing. Try -h for help."),
         // Default time stamp: the C locale's short date and long time, then a blank.
         Case("NoArgumentsDefaultTimeStamp")
             .Lines({platform::kWindowsPaths

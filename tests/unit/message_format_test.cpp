@@ -34,15 +34,64 @@ TEST(FormatMessage, NativeTextIsConvertedToEightBit) {
   EXPECT_EQ(FormatMessage("file %s", '.', name), "file app.log");
 }
 
-// A name found on disk is shown on one line whatever it holds; other arguments are unchanged.
-TEST(FormatMessage, DiskNamesShowControlCharactersAsQuestionMarks) {
-  const platform::NativeString name = platform::ToNative(
-      "a\nb\rc\td\x1b\x7f\x01"
-      "e.log");
-  EXPECT_EQ(FormatMessage("deleting %s", '.', DiskName{name}), "deleting a?b?c?d???e.log");
-  EXPECT_EQ(FormatMessage("%s", '.', DiskName{platform::ToNative("caf\xe9 x.log")}),
-            "caf\xe9 x.log");
+// Builds a native name from code points: UTF-8 bytes on POSIX, UTF-16 units on Windows.
+platform::NativeString NativeFromCodePoints(std::u32string_view text) {
+  platform::NativeString out;
+  for (const char32_t c : text) {
+    if constexpr (sizeof(platform::NativeChar) == 1) {
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+      } else {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+      }
+    } else {
+      out += static_cast<platform::NativeChar>(c);
+    }
+  }
+  return out;
+}
+
+// A name found on disk is shown on one line whatever it holds, for every reader: also those that
+// break lines at NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR. Other arguments are unchanged.
+TEST(FormatMessage, DiskNamesShowLineBreakingCharactersAsQuestionMarks) {
+  struct Case {
+    std::u32string_view name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {U"a\nb\rc\td\x1b\x7f\x01"
+       U"e.log",
+       "a?b?c?d???e.log"},
+      {U"a\u0085b\u009bc\u0080d.log", "a?b?c?d.log"},
+      {U"x\u2028y\u2029z.log", "x?y?z.log"},
+      {U"plain name.log", "plain name.log"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatMessage("deleting %s", '.', DiskName{NativeFromCodePoints(c.name)}),
+              "deleting " + c.shown);
+  }
+  // Characters that break no line stay as they are.
+  const platform::NativeString accented = NativeFromCodePoints(U"caf\u00e9\u00a0\u2027.log");
+  EXPECT_EQ(FormatMessage("%s", '.', DiskName{accented}), platform::FromNative(accented));
   EXPECT_EQ(FormatMessage("%s", '.', std::string("a\tb")), "a\tb");
+}
+
+// POSIX names are bytes: each byte that is not part of well-formed UTF-8 is one '?', so that a
+// raw 0x85 (NEL in Latin-1) or 0x9B (CSI) cannot reach a reader that decodes it.
+TEST(FormatMessage, BytesOutsideUtf8ShowAsQuestionMarks) {
+  if (platform::kWindowsPaths) GTEST_SKIP() << "Windows names are UTF-16";
+  const platform::NativeString name = platform::ToNative(
+      "a\x85"
+      "b\x9b"
+      "c\xff\xfe"
+      "d\xc3"
+      "e\xed\xa0\x80.log\xc3\xa9");
+  EXPECT_EQ(FormatMessage("%s", '.', DiskName{name}), "a?b?c??d?e???.log\xc3\xa9");
 }
 
 }  // namespace

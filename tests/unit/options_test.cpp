@@ -94,6 +94,20 @@ TEST_F(OptionSet, ParseErrors) {
       {{"-k= -1 "}, "Error: invalid value \"-1\" for option -k"},
       {{"-k=2147483648"}, "Error: invalid value \"2147483648\" for option -k"},
       {{"--keep=1", "--bad"}, "Error: unknown option \"bad\""},
+      // An entry without a prefix is refused, not passed over: each of these would otherwise
+      // run a different cleanup from the one typed.
+      {{"-k=3", "report.txt"}, "Error: argument \"report.txt\" is not an option"},
+      {{"-l", "/var/log/app"}, "Error: argument \"/var/log/app\" is not an option"},
+      {{"/a=30"}, "Error: argument \"/a=30\" is not an option"},
+      {{"keep=3"}, "Error: argument \"keep=3\" is not an option"},
+      {{" --keep=9"}, "Error: argument \" --keep=9\" is not an option"},
+      {{"\xe2\x80\x93"
+        "f"},
+       "Error: argument \"\xe2\x80\x93"
+       "f\" is not an option"},
+      {{"\xc2\xa0-f"}, "Error: argument \"\xc2\xa0-f\" is not an option"},
+      {{" "}, "Error: argument \" \" is not an option"},
+      {{"a\nb\x7f"}, "Error: argument \"a?b?\" is not an option"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Parse(c.entries), c.message) << c.entries.back();
@@ -101,9 +115,9 @@ TEST_F(OptionSet, ParseErrors) {
 }
 
 TEST_F(OptionSet, EntriesTakeEffectInOrder) {
-  EXPECT_EQ(Parse({"--KEEP=3", "report.txt", " --keep=9", "-keep = 7", "--help=", "-p=a",
-                   "--pattern=b", "-p=a", "--fake"}),
-            "");
+  EXPECT_EQ(
+      Parse({"--KEEP=3", "", "-keep = 7", "--help=", "-p=a", "--pattern=b", "-p=a", "--fake"}), "")
+      << "an empty argument is passed over";
   EXPECT_EQ(keep->Value(), 7) << "--keep = 7 is name keep, value \" 7\"";
   EXPECT_EQ(keep->Values.Count(), 1u);
   EXPECT_EQ(keep->CurrentValue().GivenText, " 7");
@@ -172,6 +186,13 @@ TEST_F(OptionSet, FormatErrorMessages) {
   EXPECT_EQ(options.FormatError(help, erNoValueAllowed, "help"), "option \"help\" allows no value");
   EXPECT_EQ(options.FormatError(logfile, erFileObjectMissing, "/x/y"),
             "file object \"/x/y\" does not exist");
+  TOptionOrigin conf(okFile);
+  conf.FileName = "/etc/k.conf";
+  EXPECT_EQ(options.FormatError(nullptr, erNotAnOption, "keep=3", &conf),
+            "line \"keep=3\" of conffile \"/etc/k.conf\" is not an option");
+  const TOptionOrigin commandLine(okCommandLine);
+  EXPECT_EQ(options.FormatError(nullptr, erNotAnOption, "keep=3", &commandLine),
+            "argument \"keep=3\" is not an option");
   EXPECT_EQ(options.FormatError(keep, static_cast<TOptionErrorReason>(9), "t"),
             "(no error message given) error reason=t, option=keep");
 }
@@ -438,6 +459,12 @@ TEST(ExpandPath, BothPathStyles) {
   EXPECT_EQ(V::ExpandPath("", "", "/opt/k/kestrove", posix), "/opt/k/");
   // Without either path the text stays relative, to the current directory.
   EXPECT_EQ(V::ExpandPath("logs", "", "", posix), "logs");
+  // Windows takes "/" for a separator like "\\": "C:/logs" is absolute, "/logs" is the root of
+  // the current drive; POSIX names keep every byte.
+  EXPECT_EQ(V::ExpandPath("C:/logs", "", winProgram, win), "C:\\logs");
+  EXPECT_EQ(V::ExpandPath("/logs", "", winProgram, win), "\\logs");
+  EXPECT_EQ(V::ExpandPath("logs/old", "C:\\cfg\\a.conf", winProgram, win), "C:\\cfg\\logs\\old");
+  EXPECT_EQ(V::ExpandPath("a\\b", "", "/opt/k/kestrove", posix), "/opt/k/a\\b");
 }
 
 class OptionFiles : public testing::ScratchDir {};
@@ -483,7 +510,7 @@ TEST_F(OptionFiles, FileAndDirectoryValuesMustExist) {
 TEST_F(OptionFiles, ConfigurationFileLines) {
   const std::string end(platform::kLineEnd);
   const std::string text = std::string(";c\r#c\n   \r\n  --keep=3\n") + "--fake \r\n\t-p=a b \r" +
-                           "-p=last\x1a-p=after-ctrl-z\n";
+                           "-p=last\x1a\r\n \t\n";
   const platform::NativeString path = dir_ + N("k.conf");
   ASSERT_TRUE(platform::testing::WriteTextFile(path, text));
   TParamList list(okNone);
@@ -492,7 +519,7 @@ TEST_F(OptionFiles, ConfigurationFileLines) {
   EXPECT_EQ(list.Get(0), "--keep=3");
   EXPECT_EQ(list.Get(1), "--fake ") << "trailing blanks stay";
   EXPECT_EQ(list.Get(2), "-p=a b ");
-  EXPECT_EQ(list.Get(3), "-p=last");
+  EXPECT_EQ(list.Get(3), "-p=last") << "Ctrl-Z ends the file; blanks and line ends may follow";
   EXPECT_EQ(list.Origin.Kind, okFile);
   EXPECT_EQ(list.Origin.FileName, platform::FromNative(path));
 
@@ -502,6 +529,14 @@ TEST_F(OptionFiles, ConfigurationFileLines) {
   EXPECT_EQ(missing.Origin.GetText(), platform::FromNative(dir_ + N("none.conf")));
   missing.Clear();
   EXPECT_EQ(missing.Origin.Kind, okNone);
+
+  // Text after a Ctrl-Z would be cut off in silence: the whole file is refused.
+  for (const std::string refused : {"-f\x1a-x=keep.log", "-f\x1a\r\n-k=3\r\n", "\x1a\x1a"}) {
+    ASSERT_TRUE(platform::testing::WriteTextFile(path, refused));
+    TParamList cut(okNone);
+    EXPECT_EQ(cut.LoadFromConfFile(platform::FromNative(path)).Status, cfNotText) << refused;
+    EXPECT_EQ(cut.Count(), 0u);
+  }
 
   EXPECT_TRUE(TParamList::IsCommentLine("   ;x"));
   EXPECT_TRUE(TParamList::IsCommentLine("#"));

@@ -421,6 +421,11 @@ bool DirExists(const std::string& path, int* error) {
   return S_ISDIR(st.st_mode);
 }
 
+bool EntryExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && (lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR));
+}
+
 bool GetFileIdentity(const std::string& path, FileIdentity* out) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;

@@ -486,27 +486,25 @@ int AppendToFile(const NativeString& name, std::string_view data) {
 
 bool FileExists(const std::string& path) {
   if (path.empty()) return false;
-  WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileW(Widen(path).c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FindClose(h);
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-  // The entry must have a last-write time that a DOS date can hold: 1980 to 2107.
-  FILETIME local;
-  WORD dosDate = 0;
-  WORD dosTime = 0;
-  return FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) &&
-         FileTimeToDosDateTime(&local, &dosDate, &dosTime);
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool DirExists(const std::string& path, int* error) {
-  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  const DWORD attributes = GetFileAttributesW(LongDirectoryPath(Widen(path)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     if (error) *error = static_cast<int>(GetLastError());
     return false;
   }
   if (error) *error = 0;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool EntryExists(const std::string& path) {
+  if (path.empty()) return false;
+  if (GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 bool GetFileIdentity(const std::string& path, FileIdentity* out) {
@@ -532,6 +530,12 @@ ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, st
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h) {
     *error = static_cast<int>(GetLastError());
+    // A directory cannot be opened as a file at all; it is not a file rather than unreadable.
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      *error = 0;
+      return ReadFileResult::kNotRegular;
+    }
     return ReadFileResult::kUnreadable;
   }
   // Pipes, consoles and devices are not configuration files.

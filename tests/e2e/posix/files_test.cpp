@@ -3,6 +3,9 @@
 // them may hang the run, redirect its writing or forge a line.
 #include "e2e/e2e_util.h"
 
+#include <algorithm>
+#include <sstream>
+
 namespace kestrove::e2e {
 namespace {
 
@@ -53,6 +56,73 @@ TEST_F(PosixFilesTest, ControlCharactersInNamesShowAsQuestionMarks) {
     ExpectLines(logFile ? pt::ReadTextFile(PathOf("run.txt")) : result.Output, lines);
     EXPECT_EQ(0, result.ExitCode);
     EXPECT_FALSE(pt::PathExists(PathOf(name)));
+  }
+}
+
+// Characters that some readers take for line breaks (NEL, LINE SEPARATOR, PARAGRAPH SEPARATOR,
+// C1 controls such as CSI) and bytes outside UTF-8 are shown as '?' too; the files are still
+// deleted by their real names.
+TEST_F(PosixFilesTest, UnicodeLineBreaksInNamesShowAsQuestionMarks) {
+  struct Name {
+    std::string real;
+    std::string shown;
+  };
+  const Name names[] = {
+      {"a\xe2\x80\xa8"
+       "deleting (age=99.00): b.log",
+       "a?deleting (age=99.00): b.log"},
+      {"c\xe2\x80\xa9"
+       "d\xc2\x85"
+       "e.log",
+       "c?d?e.log"},
+      {"f\x85g\x9b"
+       "h.log",
+       "f?g?h.log"},
+      {"caf\xc3\xa9.log", "caf\xc3\xa9.log"},
+  };
+  std::vector<std::string> lines;
+  for (const Name& name : names) {
+    MakeAgedFile(name.real, 10);
+    lines.push_back("deleting (age=10.00): {dir}" + name.shown);
+  }
+  std::sort(lines.begin(), lines.end());
+  const auto result = Run({"-t=", "-p=*.log", "-D={dir}", "-l={dir}run.txt"});
+  EXPECT_EQ(0, result.ExitCode);
+  std::vector<std::string> written;
+  std::istringstream log(pt::ReadTextFile(PathOf("run.txt")));
+  for (std::string line; std::getline(log, line);) written.push_back(Expand(line));
+  std::sort(written.begin(), written.end());
+  std::vector<std::string> expected;
+  for (const std::string& line : lines) expected.push_back(Expand(line));
+  EXPECT_EQ(written, expected);
+  for (const Name& name : names) EXPECT_FALSE(pt::PathExists(PathOf(name.real))) << name.shown;
+}
+
+// "?" stands for one character, also where UTF-8 takes several bytes for it.
+TEST_F(PosixFilesTest, QuestionMarkMatchesOneCharacter) {
+  struct Row {
+    std::string pattern;
+    std::vector<std::string> gone;
+  };
+  const std::string umlaut = "\xc3\xa4.log";
+  const std::string cjk = "\xe6\x97\xa5\xe6\x9c\xac.log";
+  const Row rows[] = {
+      {"?.log", {"x.log", umlaut}},
+      {"??.log", {"ab.log", cjk}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pattern);
+    const std::vector<std::string> all = {"x.log", "ab.log", umlaut, cjk};
+    for (const std::string& name : all) MakeAgedFile(name, 10);
+    const auto result = Run({"-t=", "-v=0", "-p=" + row.pattern, "-D={dir}"});
+    EXPECT_EQ(0, result.ExitCode);
+    for (const std::string& name : all) {
+      const bool gone = std::find(row.gone.begin(), row.gone.end(), name) != row.gone.end();
+      EXPECT_EQ(!gone, pt::PathExists(PathOf(name))) << name;
+      if (!gone) {
+        ASSERT_EQ(pt::RemoveFile(PathOf(name)), 0);
+      }
+    }
   }
 }
 
