@@ -143,7 +143,8 @@ bool FileExists(const std::string& path);
 // receives the OS error number and the answer is false; when it succeeds *error receives 0, and
 // an existing non-directory answers false. Windows resolves the path exactly as DirectoryScan::Open
 // does (GetFullPathNameW, then the "\\?\" form), so that the directory found is the one a scan
-// opens: "C:\logs " with a trailing blank is not taken for "C:\logs" by one and not the other.
+// opens; a full path with a name that still ends in a blank or a dot ("C:\logs " where the system
+// keeps the blank) names no directory reliably and answers false with ERROR_INVALID_NAME.
 bool DirExists(const std::string& path, int* error = nullptr);
 
 // Returns whether the directory part of `path` holds an entry of its name, of whatever kind: a

@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
             .Copied()
             .Only(Builds::kPosixOnly)
             .Before([](const NativeString& dir) {
-              ASSERT_TRUE(pt::MakeSymlink(dir + "gone.conf", dir + "bin/cleanup.conf"));
+              ASSERT_TRUE(pt::MakeSymlink(dir + platform::ToNative("gone.conf"),
+                                          dir + platform::ToNative("bin/cleanup.conf")));
             }),
         // Existence is existence: a configuration file from 1970 or 2200 is read, so its fake mode
         // holds and nothing is deleted.

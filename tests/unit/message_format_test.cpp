@@ -81,18 +81,5 @@ TEST(FormatMessage, DiskNamesShowLineBreakingCharactersAsQuestionMarks) {
   EXPECT_EQ(FormatMessage("%s", '.', std::string("a\tb")), "a\tb");
 }
 
-// POSIX names are bytes: each byte that is not part of well-formed UTF-8 is one '?', so that a
-// raw 0x85 (NEL in Latin-1) or 0x9B (CSI) cannot reach a reader that decodes it.
-TEST(FormatMessage, BytesOutsideUtf8ShowAsQuestionMarks) {
-  if (platform::kWindowsPaths) GTEST_SKIP() << "Windows names are UTF-16";
-  const platform::NativeString name = platform::ToNative(
-      "a\x85"
-      "b\x9b"
-      "c\xff\xfe"
-      "d\xc3"
-      "e\xed\xa0\x80.log\xc3\xa9");
-  EXPECT_EQ(FormatMessage("%s", '.', DiskName{name}), "a?b?c??d?e???.log\xc3\xa9");
-}
-
 }  // namespace
 }  // namespace kestrove

@@ -1,6 +1,6 @@
 // What a POSIX directory holds besides regular files: FIFOs, sockets and symbolic links that a
-// pattern matches, and file times beyond the file-time range. Only regular files and links are
-// listed; a link is removed itself, never its target.
+// pattern matches, file times beyond the file-time range, and names that are not UTF-8. Only
+// regular files and links are listed; a link is removed itself, never its target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/testing.h"
+#include "support/message_format.h"
 #include "test_util.h"
 #include "tool/cleanup_run.h"
 
@@ -100,6 +101,18 @@ TEST_F(PosixEntriesTest, SymbolicLinkIsDeletedItselfNeverItsTarget) {
   EXPECT_FALSE(pt::PathExists(dir_ + N("link.log")));
   EXPECT_EQ(pt::ReadTextFile(target), "keep me");
   pt::RemoveTree(outside);
+}
+
+// POSIX names are bytes: each byte that is not part of well-formed UTF-8 is one '?', so that a
+// raw 0x85 (NEL in Latin-1) or 0x9B (CSI) cannot reach a reader that decodes it.
+TEST(FormatMessage, BytesOutsideUtf8ShowAsQuestionMarks) {
+  const platform::NativeString name = platform::ToNative(
+      "a\x85"
+      "b\x9b"
+      "c\xff\xfe"
+      "d\xc3"
+      "e\xed\xa0\x80.log\xc3\xa9");
+  EXPECT_EQ(FormatMessage("%s", '.', DiskName{name}), "a?b?c??d?e???.log\xc3\xa9");
 }
 
 }  // namespace

@@ -199,13 +199,17 @@ FileTime ToFileTime(const LARGE_INTEGER& time) {
 // The directory path in the form that CreateFileW takes without any length limit and without
 // rewriting: made absolute and canonical first (a "\\?\" path takes ".." and "/" literally), then
 // "\\?\" (or "\\?\UNC\" for a share) put in front. A path that already is a "\\?\" or "\\.\" path
-// is taken as it is.
+// is taken as it is. Empty when the full path has a name ending in a blank or a dot (see below).
 NativeString LongDirectoryPath(const NativeString& dir) {
   if (dir.rfind(L"\\\\?\\", 0) == 0) return dir;
-  const wchar_t* given = dir.empty() ? L"." : dir.c_str();
+  // Resolved as a directory, with a separator at the end, whatever form the caller has: so the
+  // existence check and the scan, which adds one, resolve "C:\logs " alike.
+  NativeString given = dir.empty() ? NativeString(L".") : dir;
+  if (given.back() != L'\\' && given.back() != L'/') given += L'\\';
   NativeString full(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = GetFullPathNameW(given, static_cast<DWORD>(full.size()), full.data(), nullptr);
+    const DWORD n =
+        GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n == 0) return dir.empty() ? NativeString(L".") : dir;
     if (n < full.size()) {
       full.resize(n);
@@ -214,6 +218,20 @@ NativeString LongDirectoryPath(const NativeString& dir) {
     full.resize(n);
   }
   if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+  // Win32 path rules drop a trailing blank or dot of a name, but not everywhere alike (Wine keeps
+  // them where Windows strips them), so "C:\logs " could pass one check and open another
+  // directory. A full path that still has a component ending so cannot name one directory
+  // reliably, and is not used at all.
+  for (size_t start = 0; start <= full.size();) {
+    size_t end = full.find(L'\\', start);
+    if (end == NativeString::npos) end = full.size();
+    const NativeStringView part(full.data() + start, end - start);
+    if (!part.empty() && part != L"." && part != L".." &&
+        (part.back() == L' ' || part.back() == L'.')) {
+      return NativeString();
+    }
+    start = end + 1;
+  }
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
@@ -491,9 +509,11 @@ bool FileExists(const std::string& path) {
 }
 
 bool DirExists(const std::string& path, int* error) {
-  const DWORD attributes = GetFileAttributesW(LongDirectoryPath(Widen(path)).c_str());
+  const NativeString resolved = LongDirectoryPath(Widen(path));
+  const DWORD attributes =
+      resolved.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(resolved.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    if (error) *error = static_cast<int>(GetLastError());
+    if (error) *error = resolved.empty() ? ERROR_INVALID_NAME : static_cast<int>(GetLastError());
     return false;
   }
   if (error) *error = 0;
@@ -587,7 +607,12 @@ int CompareFileNames(std::string_view a, std::string_view b) {
 std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int* error) {
   // Held without delete sharing: the directory cannot be moved or removed while the run holds
   // it, and every removal goes through this handle.
-  UniqueHandle h(CreateFileW(LongDirectoryPath(dir).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+  const NativeString resolved = LongDirectoryPath(dir);
+  if (resolved.empty()) {
+    *error = ERROR_INVALID_NAME;
+    return nullptr;
+  }
+  UniqueHandle h(CreateFileW(resolved.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h) {

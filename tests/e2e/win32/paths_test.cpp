@@ -22,27 +22,36 @@ TEST_F(WindowsPathTest, SlashPathFromTheDriveRoot) {
   std::replace(fromRoot.begin(), fromRoot.end(), '\\', '/');
   // The run starts on the scratch directory's drive.
   const pt::ProcessResult result = Run({"-t=", "-a=1", "-p=*.log", "-D=" + fromRoot});
-  ExpectLines(result.Output, {"deleting (age=10.00): " + Expand("{dir}").substr(2) + "logs\\old.log"});
+  ExpectLines(result.Output,
+              {"deleting (age=10.00): " + Expand("{dir}").substr(2) + "logs\\old.log"});
   EXPECT_EQ(0, result.ExitCode);
   EXPECT_FALSE(pt::PathExists(PathOf("logs/old.log")));
   EXPECT_TRUE(pt::PathExists(PathOf("logs/new.log")));
 }
 
-// A working directory written with a trailing blank or dot, or a blank as its last component.
+// A working directory written with a trailing blank or dot, or a blank as its last component:
+// Win32 rules would drop them in one call and keep them in another. Under Wine the full path
+// keeps them, and the run is refused before anything is read; a single trailing dot the full
+// path drops, and logs is cleaned.
 TEST_F(WindowsPathTest, TrailingBlankOrDotIsNeverASilentRunOnNothing) {
-  for (const std::string suffix : {" ", ".", "\\ ", "..."}) {
-    SCOPED_TRACE("[logs" + suffix + "]");
+  struct Row {
+    std::string suffix;
+    bool cleaned;
+  };
+  for (const Row& row :
+       {Row{" ", false}, Row{".", true}, Row{"\\ ", false}, Row{"...", false}, Row{" .", false}}) {
+    SCOPED_TRACE("[logs" + row.suffix + "]");
     MakeAgedFile("logs/old.log", 10);
-    const pt::ProcessResult result = Run({"-t=", "-a=1", "-p=*.log", "-D={dir}logs" + suffix});
-    const bool gone = !pt::PathExists(PathOf("logs/old.log"));
-    if (result.ExitCode == 0) {
-      EXPECT_TRUE(gone) << result.Output;
+    const pt::ProcessResult result = Run({"-t=", "-a=1", "-p=*.log", "-D={dir}logs" + row.suffix});
+    if (row.cleaned) {
+      ExpectLines(result.Output, {"deleting (age=10.00): {dir}logs" + row.suffix + "\\old.log"});
+      EXPECT_EQ(0, result.ExitCode);
     } else {
+      ExpectLines(result.Output,
+                  {"Error: file object \"{dir}logs" + row.suffix + "\" does not exist"});
       EXPECT_EQ(1, result.ExitCode);
-      ExpectLines(result.Output, {"Error: file object \"{dir}logs" + suffix + "\" does not exist"});
-      EXPECT_FALSE(gone);
     }
-    std::printf("[logs%s]: exit %d, %s\n", suffix.c_str(), result.ExitCode, gone ? "cleaned" : "left");
+    EXPECT_EQ(!row.cleaned, pt::PathExists(PathOf("logs/old.log")));
   }
 }
 
