@@ -43,9 +43,9 @@ TConfFileResult TParamList::LoadFromConfFile(const std::string& fileName) {
   // A byte-order mark would otherwise make the first line an entry that is not an option.
   const bool bom = text.rfind("\xef\xbb\xbf", 0) == 0;
   if (bom) text.erase(0, 3);
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (bom || (!ascii && IsValidUtf8(text))) text = platform::FromUtf8(text);
+  // UTF-8 (ASCII included) is taken as it is; anything else is text in the ANSI code page, which
+  // Windows converts to UTF-8 and POSIX keeps as bytes.
+  if (!IsValidUtf8(text)) text = platform::FromAnsiCodePage(text);
   AddConfText(text);
   return result;
 }

@@ -55,8 +55,8 @@ class TParamList {
   // Appends the entries of the configuration file `fileName` and sets Origin to okFile with that
   // name. A line ends at CR, CR LF or LF; Ctrl-Z ends the file; leading blanks are dropped;
   // blank lines and comment lines are skipped. A UTF-8 byte-order mark at the start is skipped;
-  // a file that starts with one, or that is valid UTF-8 holding non-ASCII bytes, is read as
-  // UTF-8 and converted to 8-bit text (Windows: the ANSI code page). Returns the outcome: the
+  // a file that is valid UTF-8 is read as it is, any other as the ANSI code page
+  // (platform::FromAnsiCodePage: converted to UTF-8 on Windows, bytes on POSIX). Returns the outcome: the
   // file must be a regular file, readable, at most kMaxConfFileBytes long and text (no NUL byte,
   // no UTF-16 byte-order mark, nothing but blanks and line ends after a Ctrl-Z); a file refused for
   // any of these adds no entry at all, so that no line of it can be lost without a word.

@@ -17,4 +17,9 @@ FormatSettings ReadFormatSettings();
 // with a console mode; POSIX: isatty). Called once, before the first write. Cannot fail.
 bool SetUpStdout();
 
+// Writes 8-bit text to standard output, a console, as the console shows it best. Windows: as
+// UTF-16 through WriteConsoleW; returns false when that fails. POSIX: returns false at once, since
+// a terminal takes the bytes themselves. Called only when SetUpStdout found a console.
+bool WriteConsoleText(std::string_view text);
+
 }  // namespace kestrove::platform::internal

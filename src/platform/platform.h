@@ -96,10 +96,10 @@ const FormatSettings& UserFormatSettings();
 // path gets this one result. Returns empty only when neither source gives anything.
 std::string ProgramPath(const char* argv0);
 
-// Returns the process's arguments after argument 0, as 8-bit text (the ANSI code page on
-// Windows). Windows: GetCommandLineW() split by SplitCommandLine, each argument converted from
-// UTF-16 (`argc` and `argv`, the C runtime's split, are not used). POSIX: argv[1] to
-// argv[argc - 1] unchanged. Cannot fail.
+// Returns the process's arguments after argument 0, as 8-bit text (UTF-8 on Windows). Windows:
+// GetCommandLineW() split by SplitCommandLine, each argument converted from UTF-16 without loss
+// (`argc` and `argv`, the C runtime's split in the ANSI code page, are not used). POSIX: argv[1]
+// to argv[argc - 1] unchanged. Cannot fail.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Splits a Windows command line into its arguments, argument 0 included: blanks and tabs
@@ -110,14 +110,24 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // on every build, so that the rule is tested everywhere.
 std::vector<NativeString> SplitCommandLine(NativeStringView commandLine);
 
-// Converts 8-bit text (the ANSI code page on Windows) to a native string and back. On POSIX both
-// are the identity. Characters that have no 8-bit form become '?'.
+// Converts 8-bit text to a native string and back. Windows: UTF-8 and UTF-16, without loss (a
+// byte sequence that is not UTF-8, or a lone surrogate, becomes U+FFFD); never the ANSI code page,
+// whose best-fit mapping would turn a name into another ("\uff41" into "a"). POSIX: the identity.
 NativeString ToNative(std::string_view text);
 std::string FromNative(NativeStringView text);
 
-// Standard output: 8-bit bytes, written unchanged (on Windows in binary mode, so CR LF is written
-// exactly as given). When standard output is a console every call is flushed at once; otherwise
-// output is buffered until FlushStdout or EndProcess. Write errors are not reported.
+// Returns the bytes that stand for 8-bit text in a file or a pipe: a redirected standard output
+// and the log file. Windows converts UTF-8 into the ANSI code page, with one '?' for each
+// character the code page cannot hold (a surrogate pair is one character) and never a best-fit
+// substitute, so that a stored log keeps its encoding; nothing changes when the ANSI code page is
+// UTF-8. POSIX writes the bytes as they are. The result views `text` itself when nothing changes,
+// else *storage, which receives the converted bytes. Never fails.
+std::string_view OutputBytes(std::string_view text, std::string* storage);
+
+// Standard output. A console gets every call at once: on Windows as UTF-16 through WriteConsoleW,
+// so names show as they are; on POSIX as the bytes themselves. A file or pipe gets OutputBytes
+// (on Windows in binary mode, so CR LF is written exactly as given), buffered until FlushStdout or
+// EndProcess. Write errors are not reported.
 void WriteStdout(std::string_view text);
 void FlushStdout();
 
@@ -127,8 +137,8 @@ void FlushStdout();
 // The result of AppendToFile when the file cannot be opened or created.
 inline constexpr int kCannotOpenFile = 103;
 
-// Appends `data` to the file `name`, creating it when missing; an existing file is never
-// truncated. Only a regular file is written (Windows: a disk file): a directory, a FIFO or a
+// Appends `data` (8-bit text, written as OutputBytes gives it) to the file `name`, creating it
+// when missing; an existing file is never truncated. Only a regular file is written (Windows: a disk file): a directory, a FIFO or a
 // device fails, and on POSIX so does a symbolic link, which is never followed. The file is opened,
 // written and closed within the call; while it is open other writers are shut out (Windows: shared
 // for reading only). Returns 0, kCannotOpenFile when the file cannot be opened or created, or the
@@ -182,9 +192,10 @@ enum class ReadFileResult {
 ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* out,
                                int* error);
 
-// Converts UTF-8 text to 8-bit text: on Windows to the ANSI code page (characters it lacks become
-// '?'); on POSIX, where 8-bit text is the bytes themselves, unchanged.
-std::string FromUtf8(std::string_view text);
+// Converts text in the ANSI code page (what a configuration file that is not UTF-8 holds on
+// Windows) to 8-bit text: UTF-8 on Windows; on POSIX, where 8-bit text is the bytes themselves,
+// unchanged. Never fails.
+std::string FromAnsiCodePage(std::string_view text);
 
 // Compares two file names of configuration files as the platform's file systems tell names
 // apart: exactly on POSIX; on Windows with the ASCII letters a-z folded to A-Z. Returns <0, 0

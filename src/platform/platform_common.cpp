@@ -32,7 +32,10 @@ const FormatSettings& UserFormatSettings() {
 
 void WriteStdout(std::string_view text) {
   const bool console = StdoutIsConsole();
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (console && internal::WriteConsoleText(text)) return;
+  std::string storage;
+  const std::string_view bytes = OutputBytes(text, &storage);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   if (console) std::fflush(stdout);
 }
 

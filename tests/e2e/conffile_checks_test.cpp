@@ -75,15 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
             .Texts({{"A.conf", {"-c=a.conf"}}, {"a.conf", {"-x=current.log"}}})
             .Lines({"deleting (age=10.00): {dir}old.log"})
             .Left({"current.log"}),
-        // Notepad writes UTF-8 without a mark; under Windows the exclude name must still name
-        // the file (é is 0xE9 in the ANSI code page the tests run with).
-        Case("Utf8ExcludeNameOnWindows")
-            .Only(Builds::kWindowsOnly)
+        // Notepad writes UTF-8 without a mark; the exclude name must still name the file.
+        Case("Utf8ExcludeName")
             .Args(kArgs)
-            .Files({{"old.log", 10}, {"caf\xe9.log", 10}})
+            .Files({{"old.log", 10}, {"caf\xc3\xa9.log", 10}})
             .Texts({{"a.conf", {"-x=caf\xc3\xa9.log"}}})
             .Lines({"deleting (age=10.00): {dir}old.log"})
-            .Left({"caf\xe9.log"}),
+            .Left({"caf\xc3\xa9.log"}),
     }),
     CaseName);
 

@@ -56,14 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error: argument \"AgeMin=30\" is not an option"),
         Refused("FakeWithoutDash", {"-D={dir}", "-p=*.log", "fake"},
                 "Error: argument \"fake\" is not an option"),
-        Refused("EnDashPasted",
-                {"-D={dir}", "-p=*.log",
-                 "\xe2\x80\x93"
-                 "f"},
-                "Error: argument \"\xe2\x80\x93"
-                "f\" is not an option"),
+        // Windows writes output in the ANSI code page (1252 in the tests): U+2013 is 0x96 there,
+        // U+00A0 is 0xA0.
+        Refused("EnDashPasted", {"-D={dir}", "-p=*.log", "\xe2\x80\x93" "f"},
+                std::string("Error: argument \"") +
+                    (platform::kWindowsPaths ? "\x96" : "\xe2\x80\x93") + "f\" is not an option"),
         Refused("LeadingNoBreakSpace", {"-D={dir}", "-p=*.log", "\xc2\xa0-f"},
-                "Error: argument \"\xc2\xa0-f\" is not an option"),
+                std::string("Error: argument \"") + (platform::kWindowsPaths ? "\xa0" : "\xc2\xa0") +
+                    "-f\" is not an option"),
         Refused("LeadingBlank", {"-D={dir}", "-p=*.log", " -f"},
                 "Error: argument \" -f\" is not an option"),
         Refused("ControlCharactersShown", {"-D={dir}", "-p=*.log", "a\tb\x1b"},
@@ -73,12 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error: line \"keep=3\" of conffile \"{dir}k.conf\" is not an option"),
         RefusedConf("ConfFakeWithoutDash", {"-p=*.log", "fake"},
                     "Error: line \"fake\" of conffile \"{dir}k.conf\" is not an option"),
-        // Windows reads a UTF-8 file into the ANSI code page, which has no byte-order mark.
+        // The code page has no byte-order mark: Windows writes it as "?".
         RefusedConf("ConfSecondByteOrderMark", {"\xef\xbb\xbf-p=*.log", "\xef\xbb\xbf-f"},
-                    platform::kWindowsPaths
-                        ? "re:Error: line \"[^\"]*-f\" of conffile \".*k\\.conf\" is not an option"
-                        : "Error: line \"\xef\xbb\xbf-f\" of conffile \"{dir}k.conf\" is not an "
-                          "option"),
+                    std::string("Error: line \"") +
+                        (platform::kWindowsPaths ? "?" : "\xef\xbb\xbf") +
+                        "-f\" of conffile \"{dir}k.conf\" is not an option"),
         RefusedConf("ConfLeadingNoBreakSpace", {"-p=*.log", "\xc2\xa0-f"},
                     std::string("Error: line \"") +
                         (platform::kWindowsPaths ? "\xa0" : "\xc2\xa0") +

@@ -122,3 +122,35 @@ TEST_F(Win32NamesTest, RefusedRemovalsCarryTheirErrorNumbers) {
 
 }  // namespace
 }  // namespace kestrove
+
+namespace kestrove {
+namespace {
+
+// Text inside is UTF-8 and converts to UTF-16 and back without loss; output to a file or pipe is
+// the ANSI code page of the tests (1252), with one '?' for each character it cannot hold and never
+// a best-fit letter that names another file.
+TEST(Win32Text, Utf8InsideCodePageOutside) {
+  struct Case {
+    std::string text;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"plain.log", "plain.log"},
+      {"caf\u00e9 \u20ac.log", "caf\xe9 \x80.log"},
+      {"\u65e5\u672c.log", "??.log"},
+      {"\U0001F600.log", "?.log"},
+      {"a\uff0a.log", "a?.log"},                    // fullwidth asterisk, not "*"
+      {"C:\\logs\u2215..\u2215x", "C:\\logs?..?x"},  // division slash, not "/"
+      {"C:\\\uff574", "C:\\?4"},                    // fullwidth w, not "w"
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::FromNative(platform::ToNative(c.text)), c.text);
+    std::string storage;
+    EXPECT_EQ(std::string(platform::OutputBytes(c.text, &storage)), c.output) << c.text;
+  }
+  EXPECT_EQ(platform::ToNative("\U0001F600"), std::wstring(L"\xd83d\xde00"));
+  EXPECT_EQ(platform::FromAnsiCodePage("caf\xe9"), "caf\u00e9");
+}
+
+}  // namespace
+}  // namespace kestrove

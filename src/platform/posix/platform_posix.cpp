@@ -473,8 +473,16 @@ ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, st
   return result;
 }
 
-std::string FromUtf8(std::string_view text) {
+std::string FromAnsiCodePage(std::string_view text) {
   return std::string(text);
+}
+
+std::string_view OutputBytes(std::string_view text, std::string*) {
+  return text;
+}
+
+bool internal::WriteConsoleText(std::string_view) {
+  return false;
 }
 
 int CompareFileNames(std::string_view a, std::string_view b) {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <vector>
@@ -32,6 +33,20 @@ DateTimeParts FromSystemTime(const SYSTEMTIME& st) {
   p.Millisecond = st.wMilliseconds;
   p.DayOfWeek = st.wDayOfWeek;
   return p;
+}
+
+// Converts UTF-16 to the code page `codePage`. For the ANSI code page, characters it cannot hold
+// become '?', never a best-fit letter that would name another file.
+std::string ToCodePage(UINT codePage, NativeStringView text) {
+  if (text.empty()) return std::string();
+  const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* fallback = codePage == CP_UTF8 ? nullptr : "?";
+  const int size = static_cast<int>(text.size());
+  const int n =
+      WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, fallback, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(codePage, flags, text.data(), size, out.data(), n, fallback, nullptr);
+  return out;
 }
 
 FileTime ToFileTime(const FILETIME& ft) {
@@ -463,23 +478,56 @@ std::vector<std::string> CommandLineArguments(int, char**) {
 NativeString ToNative(std::string_view text) {
   if (text.empty()) return NativeString();
   const int n =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   NativeString out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
 }
 
 std::string FromNative(NativeStringView text) {
-  if (text.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                    0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                      nullptr);
-  return out;
+  return ToCodePage(CP_UTF8, text);
 }
 
-int AppendToFile(const NativeString& name, std::string_view data) {
+std::string_view OutputBytes(std::string_view text, std::string* storage) {
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || GetACP() == CP_UTF8) return text;
+  // No ANSI code page holds a character beyond the BMP, and one such character must give one '?',
+  // not two: each surrogate pair becomes a '?' before the conversion.
+  NativeString wide = ToNative(text);
+  size_t kept = 0;
+  for (size_t i = 0; i < wide.size(); ++i) {
+    const wchar_t c = wide[i];
+    if (c >= 0xd800 && c <= 0xdbff && i + 1 < wide.size() && wide[i + 1] >= 0xdc00 &&
+        wide[i + 1] <= 0xdfff) {
+      wide[kept++] = L'?';
+      ++i;
+    } else {
+      wide[kept++] = c;
+    }
+  }
+  wide.resize(kept);
+  *storage = ToCodePage(CP_ACP, wide);
+  return *storage;
+}
+
+bool internal::WriteConsoleText(std::string_view text) {
+  const NativeString wide = ToNative(text);
+  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  for (size_t done = 0; done < wide.size();) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - done, 8192));
+    if (!WriteConsoleW(h, wide.data() + done, chunk, &written, nullptr) || written == 0) {
+      return done != 0;
+    }
+    done += written;
+  }
+  return true;
+}
+
+int AppendToFile(const NativeString& name, std::string_view text) {
+  std::string storage;
+  std::string_view data = OutputBytes(text, &storage);
   HANDLE h = CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return kCannotOpenFile;
@@ -584,12 +632,12 @@ ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, st
   return ReadFileResult::kRead;
 }
 
-std::string FromUtf8(std::string_view text) {
+std::string FromAnsiCodePage(std::string_view text) {
   if (text.empty()) return std::string();
   const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   NativeString wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
   return FromNative(wide);
 }
 

@@ -9,14 +9,16 @@ namespace {
 
 namespace pt = platform::testing;
 
-// A directory name outside ASCII that the ANSI code page can hold: U+00DC U+0062 ... ("Übung").
+// A directory name outside ASCII ("\u00dcbung \u00e4"), and how output in the ANSI code page of
+// the tests (1252) writes it.
 const NativeString kNonAsciiName = L"\u00dcbung \u00e4";
+const std::string kNonAsciiOutput = "\xdc" "bung \xe4";
 
 class CommandLineTest : public E2eTest {
  protected:
-  // Replaces {nonascii} by the non-ASCII directory name in 8-bit text.
-  static std::string WithNonAscii(std::string text) {
-    const std::string name = platform::FromNative(kNonAsciiName);
+  // Replaces {nonascii} by the non-ASCII directory name in 8-bit text, or as output writes it.
+  static std::string WithNonAscii(std::string text, bool output = false) {
+    const std::string name = output ? kNonAsciiOutput : platform::FromNative(kNonAsciiName);
     for (size_t at = text.find("{nonascii}"); at != std::string::npos;
          at = text.find("{nonascii}", at + name.size())) {
       text.replace(at, 10, name);
@@ -27,9 +29,6 @@ class CommandLineTest : public E2eTest {
   // Sets up the row's files, runs the program with the row's one argument as the raw command
   // line after its name, and checks output, exit code and which files are left.
   void RunRaw(const Case& c) {
-    if (WithNonAscii("{nonascii}").find('?') != std::string::npos) {
-      GTEST_SKIP() << "the ANSI code page has no form for the non-ASCII name";
-    }
     for (const AgedFile& f : c.FileList) MakeAgedFile(WithNonAscii(f.Name), f.AgeDays);
     ASSERT_FALSE(HasFatalFailure());
     const std::string tail = Expand(WithNonAscii(c.ArgList.at(0)));
@@ -37,7 +36,7 @@ class CommandLineTest : public E2eTest {
     const pt::ProcessResult result =
         pt::RunProcessRaw(program_, platform::ToNative(tail), dir_, {"LC_ALL=C", "TZ=UTC"});
     std::vector<std::string> lines;
-    for (const std::string& line : c.LineList) lines.push_back(WithNonAscii(line));
+    for (const std::string& line : c.LineList) lines.push_back(WithNonAscii(line, true));
     ExpectLines(result.Output, lines);
     EXPECT_EQ(c.ExitCode, result.ExitCode);
     for (const AgedFile& f : c.FileList) {
@@ -124,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "deleting (age=95.00): {dir}My Apps\\Log\\a2.log"})
             .Left({"My Apps/Log/a.log.bz2", "My Apps/Log/a3.log", "My Apps/Log/a4.log",
                    "My Apps/Log/new.log", "My Apps/Log/other.txt"}),
-        // Arguments outside ASCII arrive in the ANSI code page and name the same directory.
+        // Arguments outside ASCII arrive without loss and name the same directory.
         Case("NonAsciiDirectory")
             .Args({"-t= \"-D={dir}{nonascii}\\\" -p=*.log"})
             .Files({{"{nonascii}/a.log", 10}})
