@@ -509,9 +509,14 @@ notes.txt" "$(files "$logs")"
   else
     fail "schtasks /create /xml Kestrove-task.xml (exit code $code): $out"
   fi
-  # The Windows Installer package, under Wine in the same prefix: per machine into
-  # "C:\Program Files\Kestrove". Kestrove.conf there is the administrator's, and no install,
-  # upgrade or uninstall may create, replace or remove it.
+
+  "$source_dir/scripts/wine-prefix.sh" stop "$wine_prefix"
+  "$source_dir/scripts/wine-prefix.sh" gone "$wine_prefix" && ok "Wine stopped, nothing of it left" ||
+    fail "Wine left a server or its directory"
+
+  # The Windows Installer package: per machine into "C:\Program Files\Kestrove". Kestrove.conf
+  # there is the administrator's, and no install, upgrade or uninstall may create, replace or
+  # remove it.
   echo "== Windows Installer package"
   msi=$windows_dir/Kestrove-$version-win64.msi
   if [ -f "$msi" ]; then
@@ -526,6 +531,13 @@ notes.txt" "$(files "$logs")"
     check "the package's files are the zip's" "$(unzip -Z1 "$zip" | LC_ALL=C sort)" \
       "$(/usr/bin/msiinfo export "$msi" File | tr -d '\r' | tail -n +4 | cut -f 3 | LC_ALL=C sort)"
 
+    # Under Wine in a new prefix, made for this run and removed after it: the Windows Installer
+    # keeps its state in the machine, and the checks start on one that never saw Kestrove.
+    wine_prefix=$(cd "$windows_dir" && pwd)/wineprefix-msi
+    "$source_dir/scripts/wine-prefix.sh" stop "$wine_prefix"
+    rm -rf "$wine_prefix"
+    "$source_dir/scripts/wine-prefix.sh" start "$wine_prefix" || fail "Wine prefix $wine_prefix"
+    export WINEPREFIX=$wine_prefix
     program_files="$wine_prefix/drive_c/Program Files/Kestrove"
     # win_path PATH: PATH as Wine shows it, on drive Z:.
     win_path() {
@@ -546,29 +558,29 @@ notes.txt" "$(files "$logs")"
       fi
       echo "$code"
     }
-    # installed [codes]: the Kestrove products registered for uninstalling, as "NAME VERSION"
-    # lines, or with "codes" their product codes.
+    # installed: the Kestrove products registered for uninstalling, as "NAME VERSION" lines.
     installed() {
       "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s \
-        </dev/null 2>/dev/null | tr -d '\r' | awk -v codes="${1:-}" '
-        function flush() {
-          if (name == "Kestrove") print(codes ? key : name " " version)
-          name = ""; version = ""
-        }
-        /^HKEY_/ { flush(); key = $0; sub(/.*\\/, "", key) }
+        </dev/null 2>/dev/null | tr -d '\r' | awk '
+        function flush() { if (name == "Kestrove") print name, version; name = ""; version = "" }
+        /^HKEY_/ { flush() }
         $1 == "DisplayName" { name = $3 }
         $1 == "DisplayVersion" { version = $3 }
         END { flush() }'
     }
+    # installed_version: the first line of the installed Kestrove.exe -V, or else all it wrote and
+    # its exit code.
     installed_version() {
-      "$wine" "$program_files/Kestrove.exe" -V </dev/null 2>&1 | head -n 1 | tr -d '\r'
+      local out code
+      out=$("$wine" "$program_files/Kestrove.exe" -V </dev/null 2>&1) && code=0 || code=$?
+      out=$(tr -d '\r' <<<"$out")
+      if [ $code -eq 0 ] && [[ $out == Kestrove\ * ]]; then
+        head -n 1 <<<"$out"
+      else
+        echo "exit code $code: $out"
+      fi
     }
     new_msi=$(win_path "$msi")
-    # What an earlier, aborted run may have left in the prefix goes first.
-    for code in $(installed codes); do
-      run_msiexec 0 /x "$code" /qn >/dev/null
-    done
-    rm -rf "$program_files"
     package_files=$(unzip -Z1 "$zip" | LC_ALL=C sort)
 
     check "msiexec /i /qn on a fresh machine: the files, no Kestrove.conf, the product registered" \
@@ -625,14 +637,14 @@ Kestrove.conf
 $before" "$(run_msiexec 0 /x "$new_msi" /qn)
 $(files "$program_files")
 $(conf_sum)$(installed)"
-    rm -rf "$program_files"
+
+    "$source_dir/scripts/wine-prefix.sh" stop "$wine_prefix"
+    "$source_dir/scripts/wine-prefix.sh" gone "$wine_prefix" &&
+      ok "Wine stopped, nothing of it left" || fail "Wine left a server or its directory"
+    rm -rf "$wine_prefix"
   else
     fail "no Windows Installer package $(basename "$msi")"
   fi
-
-  "$source_dir/scripts/wine-prefix.sh" stop "$wine_prefix"
-  "$source_dir/scripts/wine-prefix.sh" gone "$wine_prefix" && ok "Wine stopped, nothing of it left" ||
-    fail "Wine left a server or its directory"
 else
   fail "no zip $(basename "$zip")"
 fi
