@@ -3,7 +3,8 @@
 # POSIX: `cmake --install` puts into its prefix (CMAKE_INSTALL_PREFIX, or --prefix)
 #   bin/kestrove
 #   share/man/man1/kestrove.1.gz          (packaging/kestrove.1.in)
-#   share/doc/kestrove/README.md, kestrove.conf (commented sample), copyright, changelog.gz
+#   share/doc/kestrove/README (the administrator's manual, packaging/posix/README),
+#                       kestrove.conf (commented sample), copyright (with the licence), changelog.gz
 #   lib/systemd/system/kestrove@.service, kestrove@.timer
 #   etc/logrotate.d/kestrove              (/etc/logrotate.d/kestrove for the prefix /usr)
 # The manual page and the service name the program's installed path: they are configured at
@@ -16,6 +17,10 @@
 #   Kestrove.sample.conf  (commented sample, fake mode, CR LF)
 #   Kestrove-task.xml     (Task Scheduler template: UTF-16 with byte-order mark, CR LF)
 #   README.txt            (the manual for Windows administrators, CR LF)
+#   LICENSE.txt           (the licence, LICENSE, CR LF)
+# The build target `msi` makes Kestrove-<version>-win64.msi of the same files: a per-machine
+# Windows Installer package into "Program Files\Kestrove" (packaging/windows/Kestrove.wxs, built
+# by wixl from msitools).
 #
 # The version everywhere is PROJECT_VERSION, and the man page's date is the release date.
 #
@@ -27,6 +32,7 @@ include(GNUInstallDirs)
 
 set(KESTROVE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(KESTROVE_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
+set(KESTROVE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
 # Copies a text file with CR LF line ends whatever its line ends were. Runs at configure time;
 # an edit of the source file makes the build configure again.
@@ -63,6 +69,7 @@ if(WIN32)
                      ${KESTROVE_PACKAGING_OUT}/Kestrove.sample.conf)
   kestrove_copy_crlf(${KESTROVE_PACKAGING_DIR}/windows/README.txt
                      ${KESTROVE_PACKAGING_OUT}/README.txt)
+  kestrove_copy_crlf(${KESTROVE_LICENSE} ${KESTROVE_PACKAGING_OUT}/LICENSE.txt)
   # Task Scheduler's own files are UTF-16 with a byte-order mark, and `schtasks /create /xml`
   # refuses UTF-8 ones: the template is kept as UTF-8 and converted here, the mark U+FEFF first.
   file(READ ${KESTROVE_PACKAGING_DIR}/windows/Kestrove-task.xml task_xml)
@@ -80,8 +87,28 @@ if(WIN32)
     message(FATAL_ERROR "iconv could not convert Kestrove-task.xml to UTF-16LE")
   endif()
   install(FILES ${KESTROVE_PACKAGING_OUT}/Kestrove.sample.conf ${KESTROVE_PACKAGING_OUT}/README.txt
-                ${KESTROVE_PACKAGING_OUT}/Kestrove-task.xml
+                ${KESTROVE_PACKAGING_OUT}/Kestrove-task.xml ${KESTROVE_PACKAGING_OUT}/LICENSE.txt
           DESTINATION .)
+
+  # The Windows Installer package: the zip's files, staged by a stripping install (as cpack
+  # strips the zip's program), put together by wixl. The package's version is the project's.
+  set(msi_file ${PROJECT_BINARY_DIR}/Kestrove-${PROJECT_VERSION}-win64.msi)
+  set(msi_stage ${KESTROVE_PACKAGING_OUT}/msi-stage)
+  set(msi_source ${KESTROVE_PACKAGING_DIR}/windows/Kestrove.wxs)
+  add_custom_command(
+    OUTPUT ${msi_file}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${msi_stage}
+    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${msi_stage} --strip
+    # wixl takes the files' sources relative to the current directory.
+    COMMAND ${CMAKE_COMMAND} -E chdir ${msi_stage}
+            /usr/bin/wixl -a x64 -D Version=${PROJECT_VERSION} -D HomePage=${KESTROVE_HOMEPAGE}
+            -o ${msi_file} ${msi_source}
+    DEPENDS kestrove ${msi_source} ${KESTROVE_PACKAGING_OUT}/Kestrove.sample.conf
+            ${KESTROVE_PACKAGING_OUT}/README.txt ${KESTROVE_PACKAGING_OUT}/Kestrove-task.xml
+            ${KESTROVE_PACKAGING_OUT}/LICENSE.txt
+    COMMENT "Building the Windows Installer package Kestrove-${PROJECT_VERSION}-win64.msi"
+    VERBATIM)
+  add_custom_target(msi DEPENDS ${msi_file})
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME kestrove-${PROJECT_VERSION}-win64)
@@ -108,9 +135,22 @@ else()
   endif()
 
   install(TARGETS kestrove RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The copyright file in Debian's machine-readable format: the holder as the program's version
+  # output names it, and the licence's text from LICENSE as the format wants it (each line
+  # indented by one blank, an empty line as " .").
+  string(REGEX REPLACE "^Copyright \\([Cc]\\) " "" KESTROVE_COPYRIGHT_HOLDER
+                       "${KESTROVE_COPYRIGHT}")
+  file(READ ${KESTROVE_LICENSE} licence)
+  string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" licence "${licence}")
+  string(STRIP "${licence}" licence)
+  string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+  string(REPLACE "\n" "\n " KESTROVE_LICENSE_TEXT " ${licence}")
   configure_file(${KESTROVE_PACKAGING_DIR}/posix/copyright.in ${KESTROVE_PACKAGING_OUT}/copyright
                  @ONLY)
-  install(FILES ${KESTROVE_PACKAGING_DIR}/posix/kestrove.conf ${PROJECT_SOURCE_DIR}/README.md
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KESTROVE_LICENSE})
+  # The manual in the package is the administrator's (packaging/posix/README); the developer's
+  # README.md speaks of building and of files that no package holds.
+  install(FILES ${KESTROVE_PACKAGING_DIR}/posix/kestrove.conf ${KESTROVE_PACKAGING_DIR}/posix/README
                 ${KESTROVE_PACKAGING_OUT}/copyright
           DESTINATION ${KESTROVE_DOC_DIR})
   # Lintian's overrides: each tag with the reason it does not apply.

@@ -12,7 +12,15 @@
 #            in" the program's folder, no second instance, daily), the DLLs Kestrove.exe imports
 #            and its version resource; under Wine a fresh unpack that deletes nothing, a copy of
 #            the sample set up as README.txt says, an upgrade that keeps the administrator's
-#            files, and schtasks /create /xml taking the template.
+#            files, and schtasks /create /xml taking the template;
+#   MSI      the `msi` build target's Windows Installer package: version, per-machine scope, the
+#            zip's files; under Wine a fresh install (msiexec /i /qn) and the installed program's
+#            -V, an uninstall that removes it all; an upgrade from a package of a lower version,
+#            built here by wixl from the same files, that keeps an edited Kestrove.conf; a
+#            downgrade refused; an uninstall (msiexec /x /qn) that removes the program's files and
+#            keeps Kestrove.conf.
+# The licence: LICENSE names the copyright holder as the program's -V does; the Debian copyright
+# file (machine-readable format) and the Windows packages carry its text.
 # Both sample configuration files: a minimum age, a keep count and fake mode active; they parse as
 # they are and with every commented option line switched on, and delete nothing either way; with
 # fake mode off they spare every file younger than the minimum age and the keep count.
@@ -29,10 +37,19 @@ source scripts/check-version-resource.sh
 
 native_dir=${KESTROVE_NATIVE_BUILD:-build/release}
 windows_dir=${KESTROVE_WINDOWS_BUILD:-build/windows}
-[ -n "${KESTROVE_NATIVE_BUILD:-}" ] || cmake --preset release >/dev/null
-[ -n "${KESTROVE_WINDOWS_BUILD:-}" ] || cmake --preset windows >/dev/null
-cmake --build "$native_dir" --target kestrove >/dev/null
-cmake --build "$windows_dir" --target kestrove >/dev/null
+# quietly COMMAND...: runs a configure or build step, showing its output only when it fails.
+quietly() {
+  local out
+  if ! out=$("$@" 2>&1); then
+    echo "$out" >&2
+    echo "check-packages.sh: $* failed" >&2
+    exit 1
+  fi
+}
+[ -n "${KESTROVE_NATIVE_BUILD:-}" ] || quietly cmake --preset release
+[ -n "${KESTROVE_WINDOWS_BUILD:-}" ] || quietly cmake --preset windows
+quietly cmake --build "$native_dir" --target kestrove
+quietly cmake --build "$windows_dir" --target kestrove msi
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$native_dir/CMakeCache.txt")
 configured_prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$native_dir/CMakeCache.txt")
@@ -85,7 +102,7 @@ $bin/kestrove
 $sysconf/logrotate.d/kestrove
 ${bin%bin}lib/systemd/system/kestrove@.service
 ${bin%bin}lib/systemd/system/kestrove@.timer
-${bin%bin}share/doc/kestrove/README.md
+${bin%bin}share/doc/kestrove/README
 ${bin%bin}share/doc/kestrove/changelog.gz
 ${bin%bin}share/doc/kestrove/copyright
 ${bin%bin}share/doc/kestrove/kestrove.conf
@@ -123,6 +140,23 @@ kestrove=$prefix/bin/kestrove
 check "installed program's version" "Kestrove $version" "$("$kestrove" -V | head -n 1)"
 installed_paths "cmake --install --prefix" "" "$prefix/bin" "$prefix/share/doc/kestrove" "$prefix/etc" \
   "$configured_prefix/"
+
+echo "== licence"
+check "LICENSE names the copyright holder as kestrove -V does" \
+  "$("$kestrove" -V | grep '^Copyright ')" "$(grep '^Copyright ' LICENSE)"
+copyright=$prefix/share/doc/kestrove/copyright
+check "copyright: Debian's machine-readable format, the holder with the release year, one licence" \
+  "Copyright: $("$kestrove" -V | sed -n 's/^Release date \([0-9]*\)-.*/\1/p') \
+$("$kestrove" -V | sed -n 's/^Copyright (C) //p')
+Files: *
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+License: Expat" \
+  "$(grep -e '^Format:' -e '^Files:' -e '^Copyright:' -e '^License:' "$copyright" | LC_ALL=C sort -u)"
+# The licence's text in the copyright file (the paragraph of the last "License: Expat", unindented)
+# is LICENSE from its permission notice on.
+check "copyright: the licence's text is LICENSE's" \
+  "$(sed -n '/^Permission is hereby granted/,$p' LICENSE)" \
+  "$(tac "$copyright" | sed '/^License: Expat$/q' | tac | tail -n +2 | sed 's/^ //; s/^\.$//')"
 
 echo "== systemd units"
 units=$prefix/lib/systemd/system
@@ -343,15 +377,17 @@ if [ -f "$zip" ]; then
     "Kestrove-task.xml
 Kestrove.exe
 Kestrove.sample.conf
+LICENSE.txt
 README.txt" "$(unzip -Z1 "$zip" | LC_ALL=C sort)"
   win=$work/win
   unzip -q "$zip" -d "$win"
 
-  for text in README.txt Kestrove.sample.conf; do
+  for text in README.txt Kestrove.sample.conf LICENSE.txt; do
     crlf_only "$win/$text" && ok "$text has CR LF line ends" || fail "$text has lines without CR LF"
   done
   check "README.txt is the manual for Windows" "$(cat packaging/windows/README.txt)" \
     "$(tr -d '\r' <"$win/README.txt")"
+  check "LICENSE.txt is LICENSE" "$(cat LICENSE)" "$(tr -d '\r' <"$win/LICENSE.txt")"
   LC_ALL=C grep -q '[^ -~'$'\r'']' "$win/README.txt" && fail "README.txt holds non-ASCII bytes" ||
     ok "README.txt is ASCII, as every Notepad shows it"
   unnamed=""
@@ -477,6 +513,138 @@ notes.txt" "$(files "$logs")"
   "$source_dir/scripts/wine-prefix.sh" stop "$wine_prefix"
   "$source_dir/scripts/wine-prefix.sh" gone "$wine_prefix" && ok "Wine stopped, nothing of it left" ||
     fail "Wine left a server or its directory"
+
+  # The Windows Installer package: per machine into "C:\Program Files\Kestrove". Kestrove.conf
+  # there is the administrator's, and no install, upgrade or uninstall may create, replace or
+  # remove it.
+  echo "== Windows Installer package"
+  msi=$windows_dir/Kestrove-$version-win64.msi
+  if [ -f "$msi" ]; then
+    check "$(basename "$msi"): product name, version, per-machine scope" "Kestrove $version 1" \
+      "$(/usr/bin/msiinfo export "$msi" Property | tr -d '\r' |
+        awk -F'\t' '{ p[$1] = $2 }
+          END { print p["ProductName"], p["ProductVersion"], p["ALLUSERS"] }')"
+    check "the package's folder: ProgramFiles64Folder\\Kestrove" \
+      "INSTALLDIR ProgramFiles64Folder Kestrove" \
+      "$(/usr/bin/msiinfo export "$msi" Directory | tr -d '\r' | awk -F'\t' '$1 == "INSTALLDIR" {
+        print $1, $2, $3 }')"
+    check "the package's files are the zip's" "$(unzip -Z1 "$zip" | LC_ALL=C sort)" \
+      "$(/usr/bin/msiinfo export "$msi" File | tr -d '\r' | tail -n +4 | cut -f 3 | LC_ALL=C sort)"
+
+    # Under Wine in a new prefix, made for this run and removed after it: the Windows Installer
+    # keeps its state in the machine, and the checks start on one that never saw Kestrove.
+    wine_prefix=$(cd "$windows_dir" && pwd)/wineprefix-msi
+    "$source_dir/scripts/wine-prefix.sh" stop "$wine_prefix"
+    rm -rf "$wine_prefix"
+    "$source_dir/scripts/wine-prefix.sh" start "$wine_prefix" || fail "Wine prefix $wine_prefix"
+    export WINEPREFIX=$wine_prefix
+    program_files="$wine_prefix/drive_c/Program Files/Kestrove"
+    # win_path PATH: PATH as Wine shows it, on drive Z:.
+    win_path() {
+      local path
+      path=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+      echo "Z:${path//\//\\}"
+    }
+    # run_msiexec EXPECTED ARG...: runs msiexec with a verbose log and prints its exit code (Wine
+    # passes on its low 8 bits only). When that is not EXPECTED, the log's end goes to stderr.
+    run_msiexec() {
+      local expected=$1 code log=$work/msiexec.log
+      shift
+      "$wine" msiexec "$@" /l*v "$(win_path "$log")" </dev/null >/dev/null 2>&1 && code=0 ||
+        code=$?
+      if [ "$code" != "$expected" ]; then
+        echo "      msiexec $* (exit code $code), the end of its log:" >&2
+        tail -n 15 "$log" 2>/dev/null | tr -d '\r' | sed 's/^/        /' >&2 || true
+      fi
+      echo "$code"
+    }
+    # installed: the Kestrove products registered for uninstalling, as "NAME VERSION" lines.
+    installed() {
+      "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s \
+        </dev/null 2>/dev/null | tr -d '\r' | awk '
+        function flush() { if (name == "Kestrove") print name, version; name = ""; version = "" }
+        /^HKEY_/ { flush() }
+        $1 == "DisplayName" { name = $3 }
+        $1 == "DisplayVersion" { version = $3 }
+        END { flush() }'
+    }
+    # installed_version: the first line of the installed Kestrove.exe -V, or else all it wrote and
+    # its exit code.
+    installed_version() {
+      local out code
+      out=$("$wine" "$program_files/Kestrove.exe" -V </dev/null 2>&1) && code=0 || code=$?
+      out=$(tr -d '\r' <<<"$out")
+      if [ $code -eq 0 ] && [[ $out == Kestrove\ * ]]; then
+        head -n 1 <<<"$out"
+      else
+        echo "exit code $code: $out"
+      fi
+    }
+    new_msi=$(win_path "$msi")
+    package_files=$(unzip -Z1 "$zip" | LC_ALL=C sort)
+
+    check "msiexec /i /qn on a fresh machine: the files, no Kestrove.conf, the product registered" \
+      "0
+$package_files
+Kestrove $version" "$(run_msiexec 0 /i "$new_msi" /qn)
+$(files "$program_files")
+$(installed)"
+    check "the installed Kestrove.exe -V" "Kestrove $version" "$(installed_version)"
+    check "msiexec /x /qn: the folder and the product are gone" "0 no folder " \
+      "$(run_msiexec 0 /x "$new_msi" /qn) \
+$([ -e "$program_files" ] && echo folder left || echo no folder) $(installed)"
+
+    # A package of a lower version, made by wixl from the zip's files with the same source.
+    IFS=. read -r major minor patch <<<"$version"
+    if [ "$patch" -gt 0 ]; then
+      older=$major.$minor.$((patch - 1))
+    elif [ "$minor" -gt 0 ]; then
+      older=$major.$((minor - 1)).99
+    else
+      older=$((major - 1)).99.99
+    fi
+    homepage=$(sed -n 's/^KESTROVE_HOMEPAGE:STRING=//p' "$windows_dir/CMakeCache.txt")
+    old_msi=$work/Kestrove-$older-win64.msi
+    (cd "$win" && /usr/bin/wixl -a x64 -D "Version=$older" -D "HomePage=$homepage" -o "$old_msi" \
+      "$source_dir/packaging/windows/Kestrove.wxs")
+
+    # The administrator's Kestrove.conf is there before the first install (left from the zip),
+    # and edited between install and upgrade.
+    mkdir -p "$program_files"
+    printf -- '--verbose=2\r\n' >"$program_files/Kestrove.conf"
+    conf_sum() { md5sum <"$program_files/Kestrove.conf" | cut -d ' ' -f 1; }
+    before=$(conf_sum)
+    check "msiexec /i of version $older beside an existing Kestrove.conf keeps it" \
+      "0 $before Kestrove $older" \
+      "$(run_msiexec 0 /i "$(win_path "$old_msi")" /qn) $(conf_sum) $(installed)"
+    printf -- '--keep=3\r\n' >>"$program_files/Kestrove.conf"
+    before=$(conf_sum)
+    check "upgrade to $version: the older product replaced, the edited Kestrove.conf kept" \
+      "0 $before
+$(printf '%s\nKestrove.conf\n' "$package_files" | LC_ALL=C sort)
+Kestrove $version
+Kestrove $version" "$(run_msiexec 0 /i "$new_msi" /qn) $(conf_sum)
+$(files "$program_files")
+$(installed)
+$(installed_version)"
+    # Refused by the package's launch condition: error 1603, of which Wine passes on 67.
+    check "a downgrade to $older is refused and changes nothing" \
+      "67 $before Kestrove $version" \
+      "$(run_msiexec 67 /i "$(win_path "$old_msi")" /qn) $(conf_sum) $(installed)"
+    check "msiexec /x /qn: the program's files and the product gone, Kestrove.conf kept" \
+      "0
+Kestrove.conf
+$before" "$(run_msiexec 0 /x "$new_msi" /qn)
+$(files "$program_files")
+$(conf_sum)$(installed)"
+
+    "$source_dir/scripts/wine-prefix.sh" stop "$wine_prefix"
+    "$source_dir/scripts/wine-prefix.sh" gone "$wine_prefix" &&
+      ok "Wine stopped, nothing of it left" || fail "Wine left a server or its directory"
+    rm -rf "$wine_prefix"
+  else
+    fail "no Windows Installer package $(basename "$msi")"
+  fi
 else
   fail "no zip $(basename "$zip")"
 fi

@@ -22,6 +22,10 @@ packages=(
   # the snippet)
   groff-base mandoc unzip libc-bin libxml2-utils dpkg dpkg-dev file lintian binutils systemd
   logrotate
+  # the Windows Installer package: the build target `msi` and the check of an upgrade call
+  # /usr/bin/wixl (Debian ships it apart from msitools, in the package wixl); the check reads the
+  # package's tables with /usr/bin/msiinfo from msitools
+  msitools wixl
   # tests as another user (setpriv), server locks of the test Wine prefix (lslocks), a mount
   # namespace without /proc (unshare, and /bin/mount from mount; /bin/sh from dash)
   util-linux mount dash
