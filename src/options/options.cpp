@@ -29,6 +29,7 @@ TConfFileResult TParamList::LoadFromConfFile(const std::string& fileName) {
     case platform::ReadFileResult::kUnreadable: result.Status = cfUnreadable; return result;
     case platform::ReadFileResult::kTooLarge: return {cfTooLarge, 0};
   }
+  result.Bytes = text.size();
   // A UTF-16 file (what some shells write by default) would lose every line to its NUL bytes;
   // any NUL byte would cut a value short where the rest of the program reads it.
   const bool utf16 = text.rfind("\xff\xfe", 0) == 0 || text.rfind("\xfe\xff", 0) == 0;

@@ -15,6 +15,8 @@ constexpr int kOptionErrorExitCode = 1;
 // otherwise end only when the stack does.
 constexpr int kMaxConfFileDepth = 64;
 constexpr std::int32_t kMaxCount = 2147483647;
+// The most configuration text one run reads, over all its files.
+constexpr std::size_t kMaxConfBytesPerRun = std::size_t{64} << 20;
 
 // Help and version act where they stand: they are written and end the process at once.
 void ToolOptionFound(TOptionsKestrove& options, TToolContext& context, TOptionBasic& option) {
@@ -38,7 +40,14 @@ void LoadConfFile(TToolContext& context, TParamList& list, const std::string& na
   const TConfFileResult result = list.LoadFromConfFile(name);
   TLogger& logger = context.Logger;
   switch (result.Status) {
-    case cfRead: return;
+    case cfRead:
+      // Each file may hold 16 MiB, but a run that reads many of them must stay bounded too.
+      context.ConfFileBytes += result.Bytes;
+      if (context.ConfFileBytes > kMaxConfBytesPerRun) {
+        logger.Error("conffile \"%s\" takes this run's configuration past 64 MiB",
+                     kOptionErrorExitCode, name);
+      }
+      return;
     case cfNotRegular:
       logger.Error("conffile \"%s\" is not a regular file", kOptionErrorExitCode, name);
     case cfUnreadable:

@@ -64,6 +64,8 @@ struct TToolContext {
   std::function<void(std::string_view)> Out;
   // How many configuration files are being parsed, one inside the other, right now.
   int ConfFileDepth = 0;
+  // The bytes of all configuration files read so far in this run.
+  std::size_t ConfFileBytes = 0;
 };
 
 // Creates the twelve options in help order, hands the program's path to the option set (for

@@ -108,6 +108,31 @@ TEST_F(ConfFileLimitTest, SixteenMiBBoundary) {
   }
 }
 
+// All configuration files of one run hold at most 64 MiB together: four files of 16 MiB are read,
+// and a fifth of a few bytes is refused by its name, before anything is deleted.
+TEST_F(ConfFileLimitTest, SixtyFourMiBPerRun) {
+  const size_t lineEnd = platform::kLineEnd.size();
+  const size_t sixteen = size_t{16} << 20;
+  MakeAgedFile("old.log", 10);
+  for (const char* name : {"a.conf", "b.conf", "c.conf"}) {
+    MakeTextFile(name, {"#" + std::string(sixteen - 1 - lineEnd, 'x')});
+  }
+  MakeTextFile("d.conf", {"--fake", "#" + std::string(sixteen - (6 + lineEnd) - 1 - lineEnd, 'x')});
+  MakeTextFile("e.conf", {"-v=1"});
+  std::vector<std::string> args = {
+      "-t=",           "-p=*.log", "-D={dir}", "-c={dir}a.conf", "-c={dir}b.conf", "-c={dir}c.conf",
+      "-c={dir}d.conf"};
+  const auto exact = Run(args);
+  ExpectLines(exact.Output, {"faked deleting (age=10.00): {dir}old.log"});
+  EXPECT_EQ(0, exact.ExitCode);
+  args.push_back("-c={dir}e.conf");
+  const auto past = Run(args);
+  ExpectLines(past.Output,
+              {"Error: conffile \"{dir}e.conf\" takes this run's configuration past 64 MiB"});
+  EXPECT_EQ(1, past.ExitCode);
+  EXPECT_TRUE(pt::PathExists(PathOf("old.log")));
+}
+
 // A chain of 64 files, each naming the next, is read; a 65th level is refused by its name.
 TEST_F(ConfFileLimitTest, SixtyFourLevelsOfNesting) {
   for (const int levels : {64, 65}) {
