@@ -98,6 +98,9 @@ class TOptionBasic {
   // Returns the texts of every received value, in order of arrival (the default is not
   // included).
   std::vector<std::string> ValueTexts() const;
+  // Returns the same texts and frees every value as its text is taken, so that a long list is
+  // never held twice; the option has no value afterwards.
+  std::vector<std::string> TakeValueTexts() { return Values.TakeTexts(); }
   // Creates a value with a copy of `origin`, stores it, and sets its text (which converts and
   // checks it; a bad value ends the process while already stored).
   void AddValue(std::string_view text, const TOptionOrigin& origin);

@@ -201,4 +201,14 @@ void TOptionValues::Clear() {
   while (!Items.empty()) Delete(Items.size() - 1);
 }
 
+std::vector<std::string> TOptionValues::TakeTexts() {
+  std::vector<std::string> texts;
+  for (std::unique_ptr<TOptionValueBasic>& value : Items) {
+    texts.push_back(value->GetText());
+    value.reset();
+  }
+  Items.clear();
+  return texts;
+}
+
 }  // namespace kestrove

@@ -195,6 +195,10 @@ class TOptionValues {
   void Delete(size_t index);
   // Deletes every value, the last first.
   void Clear();
+  // Returns the text of every value in order of arrival, freeing each value as soon as its text
+  // is taken (the result grows as the values go, without a second copy of the whole list); the
+  // list is empty afterwards.
+  std::vector<std::string> TakeTexts();
 
  private:
   std::vector<std::unique_ptr<TOptionValueBasic>> Items;

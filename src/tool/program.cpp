@@ -31,8 +31,10 @@ int RunKestrove(const std::string& programPath, const std::vector<std::string>& 
                  pattern.DisplayName(true), options.GetByID(idHelp)->DisplayName(true));
   }
   settings.WorkDir = options.GetByID(idDirectory)->ValueText();
-  settings.Patterns = pattern.ValueTexts();
-  settings.ExcludeNames = options.GetByID(idExclude)->ValueTexts();
+  // The option values are not needed after this; a configuration of a million exclude names must
+  // not be held twice.
+  settings.Patterns = pattern.TakeValueTexts();
+  settings.ExcludeNames = options.GetByID(idExclude)->TakeValueTexts();
   return RunCleanup(settings, logger);
 }
 
