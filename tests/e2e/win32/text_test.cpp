@@ -86,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
             .Files({{kCafe, 10}, {"old.log", 10}})
             .Lines({"deleting (age=10.00): {dir}old.log"})
             .Left({kCafe}),
+        // Characters that break lines for some reader are '?' in every line; the files go by
+        // their real names.
+        Case("LineBreakingCharactersInNames")
+            .Args({"-t=", "-D={dir}", "-p=x*.log"})
+            .Files({{"x\u2028y.log", 10}, {"x\u0085z.log", 11}, {"x\u2029\u009bw.log", 12}})
+            .Lines({"deleting (age=12.00): {dir}x??w.log", "deleting (age=11.00): {dir}x?z.log",
+                    "deleting (age=10.00): {dir}x?y.log"}),
         // The log file keeps its encoding: code-page bytes.
         Case("LogFileInTheCodePage")
             .Args({"-t=", "-D={dir}", "-p=*.log", "-l={dir}run.txt"})
