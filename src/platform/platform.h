@@ -138,11 +138,11 @@ void FlushStdout();
 inline constexpr int kCannotOpenFile = 103;
 
 // Appends `data` (8-bit text, written as OutputBytes gives it) to the file `name`, creating it
-// when missing; an existing file is never truncated. Only a regular file is written (Windows: a disk file): a directory, a FIFO or a
-// device fails, and on POSIX so does a symbolic link, which is never followed. The file is opened,
-// written and closed within the call; while it is open other writers are shut out (Windows: shared
-// for reading only). Returns 0, kCannotOpenFile when the file cannot be opened or created, or the
-// OS error number when a write fails after a successful open.
+// when missing; an existing file is never truncated. Only a regular file is written (Windows: a
+// disk file): a directory, a FIFO or a device fails, and on POSIX so does a symbolic link, which is
+// never followed. The file is opened, written and closed within the call; while it is open other
+// writers are shut out (Windows: shared for reading only). Returns 0, kCannotOpenFile when the file
+// cannot be opened or created, or the OS error number when a write fails after a successful open.
 int AppendToFile(const NativeString& name, std::string_view data);
 
 // Returns whether `path` names an existing file that is not a directory, following symbolic
