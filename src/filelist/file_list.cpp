@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 
 #include "support/datetime.h"
@@ -25,6 +26,16 @@ auto EightBit(std::basic_string_view<Char> name) {
     return name;
   } else {
     return platform::FromNative(name);
+  }
+}
+
+// The key under which SameFileName takes two names for one: the native name with its ASCII
+// letters a-z folded to A-Z, written into *key (reused, so that the per-entry lookup allocates
+// nothing once it has grown).
+void ExcludeKey(NativeStringView name, NativeString* key) {
+  key->assign(name);
+  for (NativeChar& c : *key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<NativeChar>(c - 'a' + 'A');
   }
 }
 
@@ -136,14 +147,19 @@ int TFileList::ScanDirectory(const NativeString& directory,
     folded[i] = platform::FoldNameCase(patterns[i], &buffer);
     usable.push_back(i);
   }
-  std::vector<NativeString> excludes;
+  // One hash set of folded names, built once: an entry costs one lookup however many names
+  // are excluded.
+  std::unordered_set<NativeString> excludes;
   excludes.reserve(excludeList.size());
-  for (const std::string& name : excludeList) excludes.push_back(platform::ToNative(name));
-  auto isExcluded = [&excludes](const NativeString& name) {
-    for (const NativeString& exclude : excludes) {
-      if (SameFileName(name, exclude)) return true;
-    }
-    return false;
+  NativeString excludeKey;
+  for (const std::string& name : excludeList) {
+    ExcludeKey(platform::ToNative(name), &excludeKey);
+    excludes.insert(excludeKey);
+  }
+  auto isExcluded = [&excludes, &excludeKey](const NativeString& name) {
+    if (excludes.empty()) return false;
+    ExcludeKey(name, &excludeKey);
+    return excludes.count(excludeKey) != 0;
   };
 
   // One enumeration for all patterns. The patterns an entry matches are noted for the lines,
