@@ -17,4 +17,9 @@ FormatSettings ReadFormatSettings();
 // with a console mode; POSIX: isatty). Called once, before the first write. Cannot fail.
 bool SetUpStdout();
 
+// Reads the system clock as a UTC file time, and the offset of local time from UTC in force at
+// that instant (POSIX: tm_gmtoff of localtime_r; Windows: the bias FileTimeToLocalFileTime
+// applies now). Cannot fail.
+ClockReading ReadClock();
+
 }  // namespace kestrove::platform::internal

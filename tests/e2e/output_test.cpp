@@ -94,14 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                           .Lines({"Error: unknown option \"frobnicate\""})
                           .Exit(1)
                           .Absent({"run.log"}),
-                      // A log file that cannot be opened ends the process at its first line, which
-                      // here follows the first deletion.
+                      // A log file that cannot be opened ends the process before the first
+                      // deletion.
                       Case("MissingDirectory")
                           .Args({"-t=", "-l={dir}missing{/}x.log", "-p=*.txt", "-D={dir}"})
                           .Files({{"a.txt", 3}, {"b.txt", 2}})
                           .Lines({"Error 103: cannot write to file {dir}missing{/}x.log"})
                           .Exit(3)
-                          .Left({"b.txt"}),
+                          .Left({"a.txt", "b.txt"}),
                       Case("MissingDirectoryForErrorLine")
                           .Args({"-t=", "-l={dir}missing{/}x.log", "--frobnicate"})
                           .Lines({"Error 103: cannot write to file {dir}missing{/}x.log"})

@@ -20,9 +20,9 @@ using testing::N;
 
 class TestOwner : public TFileItemOwner {
  public:
-  double GetReferenceTime() const override { return reference; }
+  const platform::ClockReading& GetReference() const override { return reference; }
   TLogger& GetLogger() const override { return log; }
-  double reference = EncodeDateTime(platform::LocalNow());
+  platform::ClockReading reference = platform::ReadClock();
   mutable MemoryLogger log{255};
 };
 

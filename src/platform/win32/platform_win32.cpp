@@ -391,6 +391,21 @@ DateTimeParts LocalNow() {
   return FromSystemTime(st);
 }
 
+ClockReading internal::ReadClock() {
+  FILETIME utc{};
+  GetSystemTimeAsFileTime(&utc);
+  ClockReading reading;
+  reading.Utc = ToFileTime(utc);
+  // The bias the system applies now; should it fail, the offset stays 0 (UTC), which still
+  // converts every time of the run alike.
+  FILETIME local{};
+  if (FileTimeToLocalFileTime(&utc, &local)) {
+    reading.UtcOffset =
+        static_cast<std::int64_t>(ToFileTime(local)) - static_cast<std::int64_t>(reading.Utc);
+  }
+  return reading;
+}
+
 DateTimeParts FileTimeToLocal(FileTime time) {
   // The latest time a SYSTEMTIME holds: 30827-12-31 23:59:59.9999999. A later time saturates
   // there, so a file from the far future stays in the future (a negative age, kept) instead of

@@ -39,8 +39,8 @@ TEST_F(DiskFaultTest, StickyDirectoryRefusesAnotherOwnersFile) {
   EXPECT_TRUE(pt::PathExists(PathOf("shared/c.log")));
 }
 
-// A log file the user may not write to: the first line fails, the run ends with exit code 3,
-// the file keeps its content, and only the file whose deletion that line reported is gone.
+// A log file the user may not write to: it is found out before the first removal, so the run
+// ends with exit code 3, the file keeps its content, and nothing is deleted unrecorded.
 // (Wine running as root appends to read-only files, so the Windows build has no such test.)
 TEST_F(DiskFaultTest, ReadOnlyLogFile) {
   MakeAgedFile("work/a.log", 10);
@@ -57,7 +57,7 @@ TEST_F(DiskFaultTest, ReadOnlyLogFile) {
   ExpectLines(result.Output, {"Error 103: cannot write to file {dir}run.log"});
   EXPECT_EQ(3, result.ExitCode);
   ExpectLines(pt::ReadTextFile(PathOf("run.log")), {"earlier"});
-  EXPECT_FALSE(pt::PathExists(PathOf("work/a.log")));
+  EXPECT_TRUE(pt::PathExists(PathOf("work/a.log")));
   EXPECT_TRUE(pt::PathExists(PathOf("work/b.log")));
 }
 
