@@ -90,6 +90,19 @@ bool SetLastWriteTimeBeyondFileTimes(const NativeString&) {
   return false;
 }
 
+bool SetLastWriteTimeSeconds(const NativeString&, std::int64_t) {
+  return false;
+}
+
+OpenWatch::OpenWatch(const NativeString&) {}
+OpenWatch::~OpenWatch() = default;
+bool OpenWatch::Opened() {
+  return false;
+}
+
+FifoReader::FifoReader(const NativeString&) {}
+FifoReader::~FifoReader() = default;
+
 bool MakeFifo(const NativeString&) {
   return false;
 }

@@ -76,6 +76,24 @@ TEST_F(DiskFaultTest, UnreadableDirectoryIsReported) {
   EXPECT_TRUE(pt::PathExists(PathOf("closed/a.log")));
 }
 
+// A directory the user may read but not search (mode 0744, another owner): its names are seen,
+// but no entry can be examined. That is no empty directory: one line says so and the exit code
+// is 5, and nothing is deleted.
+TEST_F(DiskFaultTest, UnsearchableDirectoryIsReported) {
+  MakeAgedFile("closed/a.log", 10);
+  fs::permissions(fs::path(PathOf("closed")),
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  std::vector<std::string> args = {"-t=", "-p=*.log", "-D={dir}closed"};
+  NativeString program;
+  Unprivileged(&args, &program);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const pt::ProcessResult result = Run(args, program);
+  ExpectLines(result.Output, {"reading directory {dir}closed - failed with error 13"});
+  EXPECT_EQ(5, result.ExitCode);
+  fs::permissions(fs::path(PathOf("closed")), fs::perms::owner_all);
+  EXPECT_TRUE(pt::PathExists(PathOf("closed/a.log")));
+}
+
 // A configuration file the user may not read (mode 0600, another owner: a scheduler running the
 // job as the wrong user) is refused, so its --fake and excludes cannot be lost without a word.
 TEST_F(DiskFaultTest, UnreadableConfFileIsRefused) {
