@@ -102,6 +102,9 @@ bool SetOwner(const NativeString& path, unsigned user, unsigned group);
 // has no symbolic links for unprivileged tests.
 bool MakeSymlink(const NativeString& target, const NativeString& link);
 
+// Creates a hard link `link`, a second name of the file `target`. Returns success.
+bool MakeHardLink(const NativeString& target, const NativeString& link);
+
 // The process's current directory, with a trailing separator, and changing it.
 NativeString CurrentDirectory();
 bool ChangeDirectory(const NativeString& dir);

@@ -180,6 +180,10 @@ bool MakeSymlink(const NativeString& target, const NativeString& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
 }
 
+bool MakeHardLink(const NativeString& target, const NativeString& link) {
+  return ::link(target.c_str(), link.c_str()) == 0;
+}
+
 NativeString CurrentDirectory() {
   char* cwd = getcwd(nullptr, 0);
   std::string result = cwd ? cwd : "";

@@ -167,6 +167,10 @@ bool MakeSymlink(const NativeString&, const NativeString&) {
   return false;
 }
 
+bool MakeHardLink(const NativeString& target, const NativeString& link) {
+  return CreateHardLinkW(link.c_str(), target.c_str(), nullptr) != 0;
+}
+
 NativeString CurrentDirectory() {
   const DWORD n = GetCurrentDirectoryW(0, nullptr);
   NativeString dir(n, L'\0');

@@ -43,8 +43,7 @@ TEST_F(DiskFaultTest, HostLinksOutOfTheDirectoryAreNotFollowed) {
   ASSERT_TRUE(pt::SetLastWriteTime(d + L"own.log", pt::FileTimeNow() - 10 * pt::kTicksPerDay));
   const std::string shown = platform::FromNative(d);
   const pt::ProcessResult result = Run({"-t=", "-a=1", "-p=*.log", "-D=" + shown});
-  EXPECT_NE(result.Output.find("deleting (age=10.00): " + shown + "own.log\r\n"),
-            std::string::npos)
+  EXPECT_NE(result.Output.find("deleting (age=10.00): " + shown + "own.log\r\n"), std::string::npos)
       << result.Output;
   for (const char* link : {"a.log", "victim2.log"}) {
     EXPECT_NE(result.Output.find(shown + link + " - failed with error 50\r\n"), std::string::npos)
