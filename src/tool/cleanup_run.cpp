@@ -97,16 +97,15 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
                const std::function<void()>& afterScan, const TClock* clock, TDiskInterface* disk) {
   TFileList list(logger, clock, disk);
 
-  // The run's own log file, when it exists now, is never listed: the run's writes change it, and
-  // no run may remove its own record.
+  logger.LogFmtLn(3, "starting pattern search loop in directory %s:", settings.WorkDir);
+  // The run's own log file, when it exists by the scan, is never listed: the run's writes change
+  // it, and no run may remove its own record.
   if (!logger.LogFile.empty()) {
     TRealDiskInterface realDisk;
     const TDiskInterface& files = disk ? *disk : realDisk;
     platform::FileIdentity identity;
     if (files.ReadIdentity(logger.LogFile, &identity)) list.LeaveOut(identity);
   }
-
-  logger.LogFmtLn(3, "starting pattern search loop in directory %s:", settings.WorkDir);
   std::vector<platform::NativeString> patterns;
   patterns.reserve(settings.Patterns.size());
   for (const std::string& pattern : settings.Patterns)
@@ -245,13 +244,15 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
   }
   // The later names of a file that goes lie among the kept ones.
   for (int i = 0; i < list.GetCount(); ++i) {
-    if (goes[static_cast<size_t>(reached + i)]) handle(reached + i, *list.GetItem(i));
+    const int index = reached + i;
+    if (goes[static_cast<size_t>(index)]) handle(index, *list.GetItem(i));
   }
   logger.LogLn(3, "ending deleting loop");
 
   if (logger.Verbose >= 2) {
     for (int i = 0; i < list.GetCount(); ++i) {
-      if (goes[static_cast<size_t>(reached + i)]) continue;
+      const int index = reached + i;
+      if (goes[static_cast<size_t>(index)]) continue;
       const TFileListItem& kept = *list.GetItem(i);
       logger.LogFmtLn(2, "skipped (to keep %d, age %.2f): %s", settings.KeepCount,
                       kept.Age(ftLastWrite), DiskName{kept.FullPath()});

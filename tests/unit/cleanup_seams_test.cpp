@@ -272,6 +272,27 @@ TEST_P(CleanupSeamsTest, OwnLogFileIsNeverListed) {
   EXPECT_EQ(disk_.Names(), (std::vector<std::string>{"run.log", "young.log"}));
 }
 
+// A log file that the run's own first lines create (at level 3, before the scan) is its own too.
+TEST(CleanupOwnLogTest, CreatedByTheRunsFirstLines) {
+  VirtualDisk disk;
+  disk.Dir = N("v") + NativeString(1, platform::kPathSeparator);
+  disk.Entries = {{N("old.log"), DaysAgo(10), 1, true, 0}};
+  FixedClock clock({kNow, 0});
+  MemoryLogger log(3);
+  log.TimeStampFormat.clear();
+  log.LogFile = disk.Dir + N("run.log");
+  log.SetFileWriter([&disk](const NativeString&, std::string_view) {
+    if (!disk.Has("run.log")) disk.Entries.push_back({N("run.log"), kNow, 2, true, 0});
+    return 0;
+  });
+  TCleanupSettings settings;
+  settings.WorkDir = platform::FromNative(disk.Dir);
+  settings.Patterns = {"*.log"};
+  settings.AgeMin = -1;  // even a file written just now is old enough
+  EXPECT_EQ(RunCleanup(settings, log, {}, &clock, &disk), 0);
+  EXPECT_EQ(disk.Names(), std::vector<std::string>{"run.log"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Seams, CleanupSeamsTest,
                          ::testing::Values(Output::kStandard, Output::kLogFile),
                          [](const ::testing::TestParamInfo<Output>& row) {
