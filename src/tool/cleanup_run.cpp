@@ -58,28 +58,31 @@ struct SharedIdentities {
 
 SharedIdentities FindSharedIdentities(const TFileList& list) {
   const int count = list.GetCount();
-  // Identities are sorted by a hash and the entry's index; equal identities then lie together,
-  // in list order.
-  std::vector<std::pair<std::uint64_t, int>> keys;
+  // One 64-bit key per entry, a 32-bit hash of its identity above its index, sorted: equal
+  // identities then lie together, in list order, for 8 bytes an entry.
+  std::vector<std::uint64_t> keys;
   keys.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const platform::FileIdentity& id = list.GetItem(i)->Identity();
-    keys.emplace_back(id.Index * 0x9e3779b97f4a7c15ULL ^ id.Volume, i);
+    const std::uint64_t hash = (id.Index * 0x9e3779b97f4a7c15ULL ^ id.Volume) >> 32;
+    keys.push_back(hash << 32 | static_cast<std::uint32_t>(i));
   }
   std::sort(keys.begin(), keys.end());
+  const auto hashOf = [&keys](size_t k) { return keys[k] >> 32; };
+  const auto indexOf = [&keys](size_t k) { return static_cast<int>(keys[k] & 0xffffffffU); };
   SharedIdentities shared;
   shared.Files = count;
   for (size_t start = 0; start < keys.size();) {
     size_t stop = start + 1;
-    while (stop < keys.size() && keys[stop].first == keys[start].first) ++stop;
+    while (stop < keys.size() && hashOf(stop) == hashOf(start)) ++stop;
     // Entries with one hash: split them by their real identities.
     for (size_t i = start; i < stop; ++i) {
-      const int index = keys[i].second;
+      const int index = indexOf(i);
       if (shared.GroupOf.count(index)) continue;
       const platform::FileIdentity& id = list.GetItem(index)->Identity();
       std::vector<int> members{index};
       for (size_t j = i + 1; j < stop; ++j) {
-        if (list.GetItem(keys[j].second)->Identity() == id) members.push_back(keys[j].second);
+        if (list.GetItem(indexOf(j))->Identity() == id) members.push_back(indexOf(j));
       }
       if (members.size() < 2) continue;
       shared.Files -= static_cast<int>(members.size()) - 1;
