@@ -237,9 +237,18 @@ class PosixDirectoryScan final : public DirectoryScan {
         if (errno != ENOENT && readError_ == 0) readError_ = errno;
         continue;
       }
+      bool listable = S_ISREG(st.st_mode);
+      if (S_ISLNK(st.st_mode)) {
+        const int linkError = LinkTarget(d->d_name, &listable);
+        if (linkError != 0) {
+          // Where the link leads cannot be told: it might be a directory, so it is not listed,
+          // and the run must say that it could not examine it.
+          if (readError_ == 0) readError_ = linkError;
+          continue;
+        }
+      }
       entry->Name.assign(name);
-      entry->Listable =
-          S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && !LinksToDirectory(d->d_name));
+      entry->Listable = listable;
       entry->CreationTime = ToFileTime(st.st_ctim);
       entry->LastWriteTime = ToFileTime(st.st_mtim);
       entry->LastAccessTime = ToFileTime(st.st_atim);
@@ -250,13 +259,22 @@ class PosixDirectoryScan final : public DirectoryScan {
 
   int ReadError() const override { return readError_; }
 
-  // Whether the symbolic link `name` leads to a directory. Such a link is not listed, as the
-  // Windows build never lists an entry with the directory attribute: removing it would cut off
-  // a whole tree (a link /lib to usr/lib). A dangling link, or one that cannot be followed, is
-  // listed: it is a link to remove itself.
-  bool LinksToDirectory(const char* name) const {
+  // Decides whether the symbolic link `name` is listed: not when it leads to a directory, as the
+  // Windows build never lists an entry with the directory attribute (removing a link /lib to
+  // usr/lib would cut off a whole tree); a link to anything else, a dangling link and a loop of
+  // links are listed, each to be removed itself. Sets *listable and returns 0, or returns the
+  // error number when the target cannot be examined (access refused on its way, I/O error).
+  int LinkTarget(const char* name, bool* listable) const {
     struct stat target {};
-    return fstatat(dirfd(dir_), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+    if (fstatat(dirfd(dir_), name, &target, 0) == 0) {
+      *listable = !S_ISDIR(target.st_mode);
+      return 0;
+    }
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+      *listable = true;
+      return 0;
+    }
+    return errno;
   }
 
   int Remove(const NativeChar* name, const FileIdentity& identity,

@@ -94,6 +94,27 @@ TEST_F(DiskFaultTest, UnsearchableDirectoryIsReported) {
   EXPECT_TRUE(pt::PathExists(PathOf("closed/a.log")));
 }
 
+// A symbolic link whose target cannot be examined (a directory on its way that the user may not
+// search) might lead to a directory: it is not listed, and the run says that it could not
+// examine an entry.
+TEST_F(DiskFaultTest, LinkThatCannotBeFollowedIsReported) {
+  MakeAgedFile("closed/sub/x.log", 1);
+  MakeAgedFile("work/keep.txt", 1);
+  ASSERT_TRUE(pt::MakeSymlink(PathOf("closed/sub"), PathOf("work/lib")));
+  fs::permissions(fs::path(PathOf("closed")), fs::perms::none);
+  fs::permissions(fs::path(PathOf("work")), fs::perms::all);
+  std::vector<std::string> args = {"-t=", "-p=l*", "-D={dir}work"};
+  NativeString program;
+  Unprivileged(&args, &program);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const pt::ProcessResult result = Run(args, program);
+  fs::permissions(fs::path(PathOf("closed")), fs::perms::owner_all);
+  ExpectLines(result.Output, {"reading directory {dir}work - failed with error 13"});
+  EXPECT_EQ(5, result.ExitCode);
+  EXPECT_TRUE(pt::PathExists(PathOf("work/lib")));
+  EXPECT_TRUE(pt::PathExists(PathOf("closed/sub/x.log")));
+}
+
 // A configuration file the user may not read (mode 0600, another owner: a scheduler running the
 // job as the wrong user) is refused, so its --fake and excludes cannot be lost without a word.
 TEST_F(DiskFaultTest, UnreadableConfFileIsRefused) {
