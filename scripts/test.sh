@@ -29,6 +29,8 @@ step "dependencies (scripts/install-deps.sh)" scripts/install-deps.sh
 step "format (scripts/check-format.sh)" scripts/check-format.sh
 step "clang-tidy (scripts/check-tidy.sh)" scripts/check-tidy.sh
 step "debug workflow: native tests, warnings are errors" cmake --workflow --preset debug
+step "release workflow: native tests on the build that ships (-O3, fortified)" \
+  cmake --workflow --preset release
 step "windows workflow: MinGW-w64, tests under Wine" cmake --workflow --preset windows
 step "windows: the tests' Wine server is stopped and its directory removed" \
   scripts/wine-prefix.sh gone build/windows/wineprefix

@@ -62,8 +62,12 @@ bool SameFileName(NativeStringView name1, NativeStringView name2) {
   return CompareText(EightBit(name1), EightBit(name2)) == 0;
 }
 
-TFileList::TFileList(TLogger& logger)
-    : Logger(logger), ReferenceTime(EncodeDateTime(platform::LocalNow())) {
+TFileList::TFileList(TLogger& logger, const TClock* clock, TDiskInterface* disk)
+    : Logger(logger),
+      Reference(clock ? clock->Now() : platform::ReadClock()),
+      ReferenceTime(
+          EncodeDateTime(platform::FileTimeToCalendar(Reference.Utc, Reference.UtcOffset))),
+      Disk_(disk) {
   SetFlags(flSorted, true);
   Duplicates = dpIgnore;
 }
@@ -96,10 +100,9 @@ int TFileList::Compare(const TFileListItem* item1, const TFileListItem* item2, c
 
 int TFileList::CountOlderThan(int days, TFileTimeKind kind) const {
   if (!Items_) return 0;
-  const double limit = days;
   int count = 0;
   for (const TFileListItem& item : *Items_) {
-    if (item.Age(kind) > limit) ++count;
+    if (item.OlderThan(days, kind)) ++count;
   }
   return count;
 }
@@ -170,7 +173,11 @@ int TFileList::ScanDirectory(const NativeString& directory,
   std::vector<std::vector<EntryRef>> matchesOf(patterns.size());
   std::vector<size_t> matched;
   int error = 0;
-  if (!usable.empty()) scanned->Handle = platform::DirectoryScan::Open(scanned->Path, &error);
+  if (!usable.empty()) {
+    TRealDiskInterface realDisk;
+    TDiskInterface& disk = Disk_ ? *Disk_ : realDisk;
+    scanned->Handle = disk.OpenDirectory(scanned->Path, &error);
+  }
   if (scanned->Handle) {
     NativeString nameBuffer;
     const platform::NameFilter wanted = [&](NativeStringView name) {
@@ -187,6 +194,8 @@ int TFileList::ScanDirectory(const NativeString& directory,
     platform::DirEntry entry;
     while (scanned->Handle->Next(wanted, &entry)) {
       EntryRef ref;
+      // The run's own log file is left out like an entry the platform does not list.
+      if (LeftOut_ && entry.Identity == *LeftOut_) entry.Listable = false;
       if (entry.Listable && !isExcluded(entry.Name)) {
         TFileListItem& item = found.emplace_back(scanned.get(), entry);
         item.List = this;

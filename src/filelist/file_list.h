@@ -16,9 +16,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "filelist/disk_interface.h"
 #include "filelist/file_list_item.h"
 #include "filelist/lists.h"
 #include "platform/platform.h"
@@ -29,19 +31,30 @@ namespace kestrove {
 class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner {
  public:
   // Creates an empty sorted list (flSorted, dpIgnore) reporting to `logger`, which must outlive
-  // it; the reference time is the local clock's time now.
-  explicit TFileList(TLogger& logger);
+  // it. `clock` is read once, now, for the reference instant and the run's one UTC offset;
+  // `disk` is what ScanDirectory opens directories on and must outlive the list. Null for
+  // either means the real one (TRealClock, TRealDiskInterface).
+  explicit TFileList(TLogger& logger, const TClock* clock = nullptr,
+                     TDiskInterface* disk = nullptr);
   ~TFileList() override;
 
   // Where the items report their deletions.
   TLogger& Logger;
-  // The local date-time (a day count) at which the list was created; ages are measured from it.
+  // The clock reading at which the list was created: ages are measured from its instant, and
+  // every file time is shown in local time with its offset.
+  const platform::ClockReading Reference;
+  // The local date-time (a day count) of Reference.
   const double ReferenceTime;
   // The file time that orders the list.
   const TFileTimeKind SortKind = ftLastWrite;
 
-  double GetReferenceTime() const override { return ReferenceTime; }
+  const platform::ClockReading& GetReference() const override { return Reference; }
   TLogger& GetLogger() const override { return Logger; }
+
+  // Leaves the file with `identity` out of every later scan, as the platform's unlisted entries
+  // are: the run's own log file, which the run's writes keep changing, must neither take a place
+  // nor be removed.
+  void LeaveOut(const platform::FileIdentity& identity) { LeftOut_ = identity; }
 
   // Takes `item` into the list at its place in the order and makes the list its owner; the
   // item's directory must outlive the list. An item equal to one held (same last-write time and
@@ -60,7 +73,7 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   int Compare(const TFileListItem* item1, const TFileListItem* item2,
               const void* data) const override;
 
-  // Returns the number of items whose Age(kind) is strictly greater than `days`.
+  // Returns the number of items for which OlderThan(days, kind) holds.
   int CountOlderThan(int days, TFileTimeKind kind) const;
 
   // Adds the entries of `directory` (native; empty for the current directory) that match any of
@@ -78,9 +91,10 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   // holding a path separator ("/" or "\") matches nothing.
   //
   // Returns 0, or the OS error number when the directory exists but could not be read, wholly or
-  // in part (access refused, I/O error); then one level-0 line "reading directory %s - failed
-  // with error %d" names it, and the entries read before the failure stay listed. A directory
-  // that does not exist adds nothing and returns 0.
+  // in part (access refused, I/O error, an entry that could not be examined); then one level-0
+  // line "reading directory %s - failed with error %d" names it (the first error), and the
+  // entries that could be read stay listed. A directory that does not exist adds nothing and
+  // returns 0.
   int ScanDirectory(const platform::NativeString& directory,
                     const std::vector<platform::NativeString>& patterns, TLogger& logger,
                     const std::vector<std::string>& excludeList,
@@ -106,6 +120,10 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   std::vector<std::unique_ptr<TScannedDirectory>> Directories_;
   // The number of entries all scans so far have listed; the next entry's ScanOrder.
   std::uint32_t ScanCount_ = 0;
+  // Where directories are opened; null for the real disk.
+  TDiskInterface* Disk_;
+  // The identity no scan lists (see LeaveOut).
+  std::optional<platform::FileIdentity> LeftOut_;
 };
 
 // Returns whether two names are equal once converted to 8-bit text, comparing byte by byte with

@@ -1,6 +1,7 @@
 #include "filelist/file_list_item.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "support/datetime.h"
@@ -65,18 +66,54 @@ const platform::NativeString& TFileListItem::Directory() const {
   return PathOf(Directory_);
 }
 
+namespace {
+
+constexpr platform::FileTime kTicksPerDay = 864000000000ULL;
+
+// The calendar time of a file time, in the owner's one offset of the run when there is an owner.
+platform::DateTimeParts LocalParts(const TFileItemOwner* owner, platform::FileTime time) {
+  return owner ? platform::FileTimeToCalendar(time, owner->GetReference().UtcOffset)
+               : platform::FileTimeToLocal(time);
+}
+
+}  // namespace
+
+bool FileTimeOlderThan(platform::FileTime reference, platform::FileTime time, std::int32_t days) {
+  // No file time lies this many days from another: a limit beyond it is never or always passed.
+  constexpr std::uint64_t kMaxDays = UINT64_MAX / kTicksPerDay;
+  if (days >= 0) {
+    const auto limitDays = static_cast<std::uint64_t>(days);
+    if (limitDays > kMaxDays || time >= reference) return false;
+    return reference - time > limitDays * kTicksPerDay;
+  }
+  // A negative limit: older than -N days means earlier than N days after the reference.
+  const std::uint64_t aheadDays = 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(days));
+  if (aheadDays > kMaxDays) return true;
+  const std::uint64_t ahead = aheadDays * kTicksPerDay;
+  if (reference > UINT64_MAX - ahead) return true;
+  return time < reference + ahead;
+}
+
 double TFileListItem::LocalTime(TFileTimeKind kind) const {
-  return EncodeDateTime(platform::FileTimeToLocal(TimeStamps_[kind]));
+  return EncodeDateTime(LocalParts(List, TimeStamps_[kind]));
 }
 
 std::string TFileListItem::DateText(TFileTimeKind kind) const {
   const platform::FormatSettings& settings =
       List ? List->GetLogger().Settings() : platform::UserFormatSettings();
-  return FormatDateTime("c", platform::FileTimeToLocal(TimeStamps_[kind]), settings);
+  return FormatDateTime("c", LocalParts(List, TimeStamps_[kind]), settings);
 }
 
 double TFileListItem::Age(TFileTimeKind kind) const {
-  return List->GetReferenceTime() - LocalTime(kind);
+  const platform::FileTime reference = List->GetReference().Utc;
+  const platform::FileTime time = TimeStamps_[kind];
+  // The difference taken in whole ticks first, so that it keeps its precision.
+  return time <= reference ? static_cast<double>(reference - time) / kTicksPerDay
+                           : -static_cast<double>(time - reference) / kTicksPerDay;
+}
+
+bool TFileListItem::OlderThan(std::int32_t days, TFileTimeKind kind) const {
+  return FileTimeOlderThan(List->GetReference().Utc, TimeStamps_[kind], days);
 }
 
 platform::NativeString TFileListItem::FullPath() const {

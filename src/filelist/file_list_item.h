@@ -47,8 +47,9 @@ struct TFileRef {
 // logger its deletions are reported to.
 class TFileItemOwner {
  public:
-  // The local date-time (a day count) from which ages are measured.
-  virtual double GetReferenceTime() const = 0;
+  // The clock reading of the run: the instant (UTC) from which ages are measured, and the one
+  // UTC offset with which every file time of the run is shown in local time.
+  virtual const platform::ClockReading& GetReference() const = 0;
   // The logger that deletions are reported to.
   virtual TLogger& GetLogger() const = 0;
 
@@ -80,6 +81,8 @@ class TFileListItem {
   }
   // The raw UTC file time of a kind.
   platform::FileTime TimeStamp(TFileTimeKind kind) const { return TimeStamps_[kind]; }
+  // Which file the scan found under the name.
+  const platform::FileIdentity& Identity() const { return Identity_; }
 
   // The owning list; set by the list when it takes the item.
   TFileItemOwner* List = nullptr;
@@ -88,15 +91,19 @@ class TFileListItem {
   // directory's own order.
   std::uint32_t ScanOrder = 0;
 
-  // Returns the file time of `kind` as a local day count (converted on every call, with the UTC
-  // offset in force now).
+  // Returns the file time of `kind` as a local day count, converted with the owning list's UTC
+  // offset (without a list: the offset in force now).
   double LocalTime(TFileTimeKind kind) const;
   // Returns the local date-time of `kind` as the locale's short date, a blank and the long time;
   // the time is left out at exactly 00:00:00.
   std::string DateText(TFileTimeKind kind) const;
-  // Returns the owning list's reference time minus LocalTime(kind), in days; negative for times
-  // after the reference time. Requires an owning list.
+  // Returns the time from the file time of `kind` to the owning list's reference instant, in
+  // days; negative for times after it. Both are UTC, so the UTC offset plays no part. Requires an
+  // owning list.
   double Age(TFileTimeKind kind) const;
+  // Returns whether the age of `kind` is strictly greater than `days` days, decided exactly on
+  // the file-time ticks (one 100 ns tick past the limit counts). Requires an owning list.
+  bool OlderThan(std::int32_t days, TFileTimeKind kind) const;
   // Returns Directory + FileName; on Windows a path of 260 or more units gets the long-path form.
   platform::NativeString FullPath() const;
 
@@ -125,6 +132,10 @@ class TFileListItem {
   // Which file the scan found: a deletion removes only that file.
   platform::FileIdentity Identity_;
 };
+
+// Returns whether `time` lies strictly more than `days` days (which may be negative) before
+// `reference`, both UTC file times. Exact, and without overflow for every value of the three.
+bool FileTimeOlderThan(platform::FileTime reference, platform::FileTime time, std::int32_t days);
 
 // Returns -1, 0 or +1 as `a` is earlier than, equal to or later than `b`.
 inline int CompareFileTimes(platform::FileTime a, platform::FileTime b) {

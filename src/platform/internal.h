@@ -22,4 +22,9 @@ bool SetUpStdout();
 // a terminal takes the bytes themselves. Called only when SetUpStdout found a console.
 bool WriteConsoleText(std::string_view text);
 
+// Reads the system clock as a UTC file time, and the offset of local time from UTC in force at
+// that instant (POSIX: tm_gmtoff of localtime_r; Windows: the bias FileTimeToLocalFileTime
+// applies now). Cannot fail.
+ClockReading ReadClock();
+
 }  // namespace kestrove::platform::internal

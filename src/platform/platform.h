@@ -54,6 +54,30 @@ using FileTime = std::uint64_t;
 // Returns the current local date and time, with milliseconds. Cannot fail.
 DateTimeParts LocalNow();
 
+// One reading of the clock: the instant as a UTC file time, and the offset of local time from
+// UTC in force at that instant, in file-time ticks (positive east of Greenwich). A run reads the
+// clock once and converts every file time with this one offset, so that an age is the time that
+// really passed, also across a daylight-saving change.
+struct ClockReading {
+  FileTime Utc = 0;
+  std::int64_t UtcOffset = 0;
+};
+
+// Returns the current instant and the UTC offset in force now. Cannot fail.
+ClockReading ReadClock();
+
+// Converts the UTC file time `time` to calendar time, shifted by `utcOffset` ticks. Pure and the
+// same on every build; a result before 1601 comes back as 1601-01-01 00:00, one past
+// 30828-09-14 02:48:05.477 (the largest signed tick count) as that date.
+DateTimeParts FileTimeToCalendar(FileTime time, std::int64_t utcOffset);
+
+// Converts a POSIX time (seconds and nanoseconds since 1970-01-01 UTC) to a file time without
+// overflow: a time before 1601 gives 0, one past the largest file time gives that largest
+// value (UINT64_MAX), so a far-future time stays in the future. Pure and the same on every
+// build, so that the arithmetic is tested everywhere; a nanosecond count outside 0..999999999
+// is clamped to that range.
+FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
+
 // Converts a UTC file time to local calendar time, applying the UTC offset in force now (not the
 // one in force at the file's time), so that all ages of a run shift alike. Cannot fail; times the
 // system cannot convert come back as the nearest representable date.
@@ -92,8 +116,11 @@ const FormatSettings& UserFormatSettings();
 // used). POSIX: the resolved /proc/self/exe; when that cannot be read (no /proc), `argv0` made
 // absolute: taken as it is when it begins with "/", searched on PATH (as execvp does, "/bin" and
 // "/usr/bin" without PATH) when it holds no "/", and otherwise, or when the search finds nothing,
-// joined to the current directory. Called once, at start; everything that needs the program's
-// path gets this one result. Returns empty only when neither source gives anything.
+// joined to the current directory, and then resolved with realpath (symbolic links, "." and
+// ".."), so that a start through a link finds the program's real directory as /proc/self/exe
+// does; a path that cannot be resolved is kept as it is. Called once, at start; everything that
+// needs the program's path gets this one result. Returns empty only when neither source gives
+// anything.
 std::string ProgramPath(const char* argv0);
 
 // Returns the process's arguments after argument 0, as 8-bit text (UTF-8 on Windows). Windows:
@@ -124,14 +151,21 @@ std::string FromNative(NativeStringView text);
 // else *storage, which receives the converted bytes. Never fails.
 std::string_view OutputBytes(std::string_view text, std::string* storage);
 
+// The exit code of a process whose standard output could not be written: there is nowhere left
+// to say what happened, so the code alone tells it.
+inline constexpr int kStdoutFailedExitCode = 3;
+
 // Standard output. A console gets every call at once: on Windows as UTF-16 through WriteConsoleW,
 // so names show as they are; on POSIX as the bytes themselves. A file or pipe gets OutputBytes
 // (on Windows in binary mode, so CR LF is written exactly as given), buffered until FlushStdout or
-// EndProcess. Write errors are not reported.
-void WriteStdout(std::string_view text);
-void FlushStdout();
+// EndProcess. WriteStdout returns false once a write to standard output has failed (a full disk,
+// a closed pipe, /dev/full), also an earlier buffered one; FlushStdout returns false when the
+// flush fails or an earlier write did.
+bool WriteStdout(std::string_view text);
+bool FlushStdout();
 
-// Flushes standard output and ends the process with `code`. Never returns.
+// Flushes standard output and ends the process with `code`, or with kStdoutFailedExitCode when
+// standard output could not be written. Never returns.
 [[noreturn]] void EndProcess(int code);
 
 // The result of AppendToFile when the file cannot be opened or created.
@@ -140,9 +174,11 @@ inline constexpr int kCannotOpenFile = 103;
 // Appends `data` (8-bit text, written as OutputBytes gives it) to the file `name`, creating it
 // when missing; an existing file is never truncated. Only a regular file is written (Windows: a
 // disk file): a directory, a FIFO or a device fails, and on POSIX so does a symbolic link, which is
-// never followed. The file is opened, written and closed within the call; while it is open other
-// writers are shut out (Windows: shared for reading only). Returns 0, kCannotOpenFile when the file
-// cannot be opened or created, or the OS error number when a write fails after a successful open.
+// never followed. POSIX checks the name with lstat before opening it, so that anything but a
+// regular file is refused without being opened, and the opened file must be the one checked. The
+// file is opened, written and closed within the call; while it is open other writers are shut out
+// (Windows: shared for reading only). Returns 0, kCannotOpenFile when the file cannot be opened or
+// created, or the OS error number when a write fails after a successful open.
 int AppendToFile(const NativeString& name, std::string_view data);
 
 // Returns whether `path` names an existing file that is not a directory, following symbolic
@@ -186,6 +222,8 @@ enum class ReadFileResult {
 };
 
 // Reads the whole file `path` into *out, if it is a regular file of at most `maxBytes` bytes.
+// POSIX checks the path with stat first, so that a device, FIFO or socket is refused without
+// being opened, and the opened file must be the one checked (else kUnreadable, error ENOENT).
 // The file is opened without blocking (a FIFO without a writer does not hang the call) and
 // checked on the open handle before anything is read; a file that grows while it is read past
 // `maxBytes` is too large as well. On every result but kRead, *out is empty.

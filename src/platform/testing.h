@@ -2,6 +2,7 @@
 // files, links and child processes. Linked into test programs only, never into Kestrove.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,42 @@ bool SetLastWriteTime(const NativeString& path, FileTime time);
 // that time (many clamp far-future times); false on Windows, whose times are file times.
 bool SetLastWriteTimeBeyondFileTimes(const NativeString& path);
 
+// Sets the last-write time of `path` (itself, not a link's target) to `seconds` since 1970 (POSIX
+// time), whatever its size. Returns whether the file system kept exactly that time (many clamp
+// far-future times; tmpfs keeps them); false on Windows, whose times are file times.
+bool SetLastWriteTimeSeconds(const NativeString& path, std::int64_t seconds);
+
+// Watches whether anyone opens the file `path` from now on (POSIX: inotify's IN_OPEN), so that a
+// test can tell that the program refused a device or FIFO without opening it. On Windows, and
+// where the watch cannot be set up, Ready() is false.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const NativeString& path);
+  ~OpenWatch();
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  bool Ready() const { return handle_ >= 0; }
+  // Returns whether the file was opened since the watch began (or since the last call).
+  bool Opened();
+
+ private:
+  int handle_ = -1;
+};
+
+// Holds the read end of the FIFO `path` open without blocking, so that the FIFO has a reader and
+// opening it for writing succeeds. IsOpen() is false on Windows and when it cannot be opened.
+class FifoReader {
+ public:
+  explicit FifoReader(const NativeString& path);
+  ~FifoReader();
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+  bool IsOpen() const { return handle_ >= 0; }
+
+ private:
+  int handle_ = -1;
+};
+
 // Creates a FIFO, or a listening Unix-domain socket, at `path`. Returns success; false on
 // Windows, which has neither in its file system.
 bool MakeFifo(const NativeString& path);
@@ -64,6 +101,9 @@ bool SetOwner(const NativeString& path, unsigned user, unsigned group);
 // Creates a symbolic link `link` pointing to `target`. Returns success; false where the system
 // has no symbolic links for unprivileged tests.
 bool MakeSymlink(const NativeString& target, const NativeString& link);
+
+// Creates a hard link `link`, a second name of the file `target`. Returns success.
+bool MakeHardLink(const NativeString& target, const NativeString& link);
 
 // The process's current directory, with a trailing separator, and changing it.
 NativeString CurrentDirectory();

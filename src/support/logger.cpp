@@ -56,8 +56,8 @@ void TLogger::Exit(int code) {
 void TLogger::WriteOut(std::string_view text) {
   if (output_) {
     output_(text);
-  } else {
-    platform::WriteStdout(text);
+  } else if (!platform::WriteStdout(text)) {
+    Exit(platform::kStdoutFailedExitCode);
   }
 }
 
@@ -84,7 +84,17 @@ void TLogger::FinishLine() {
   }
   const int error =
       fileWriter_ ? fileWriter_(LogFile, line_) : platform::AppendToFile(LogFile, line_);
-  if (error == 0) return;
+  if (error != 0) LogFileFailed(error);
+}
+
+void TLogger::OpenLogFile() {
+  if (LogFile.empty()) return;
+  const int error = fileWriter_ ? fileWriter_(LogFile, std::string_view())
+                                : platform::AppendToFile(LogFile, std::string_view());
+  if (error != 0) LogFileFailed(error);
+}
+
+void TLogger::LogFileFailed(int error) {
   std::string message = "Error " + std::to_string(error) + ": cannot write to file ";
   message += platform::FromNative(LogFile);
   if (message.size() > kMaxWriteErrorLength) message.resize(kMaxWriteErrorLength);

@@ -2,8 +2,9 @@
 //
 // Every message has a level; it is written only when the level is not above `Verbose`, with a
 // time stamp made from `TimeStampFormat`, to standard output or, once `LogFile` is set, appended
-// to that file (opened and closed for every message). A log file that cannot be written ends the
-// process with exit code 3. Suppressed messages cost one comparison: nothing is formatted.
+// to that file (opened and closed for every message). A log file or a standard output that cannot
+// be written ends the process with exit code 3. Suppressed messages cost one comparison: nothing
+// is formatted.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,9 @@ class TLogger {
 
   // Writes `text` (no line end added) when `level` passes. On a log-file failure it writes
   // "Error N: cannot write to file NAME" to standard output and ends the process with exit
-  // code 3.
+  // code 3; when standard output itself cannot be written (the real one, not one replaced by
+  // SetOutput), it ends the process with exit code 3 without a word, there being nowhere to
+  // write one.
   void Log(std::uint8_t level, std::string_view text);
   // Log with the platform's line end appended.
   void LogLn(std::uint8_t level, std::string_view text);
@@ -67,6 +70,12 @@ class TLogger {
     Exit(exitCode);
   }
 
+  // Makes sure that the log file can take lines before anything is done that must be recorded:
+  // opens it for appending (creating it when missing), writes nothing and closes it. Without a
+  // log file it does nothing. When it cannot be opened it fails as a log write does: "Error N:
+  // cannot write to file NAME" on standard output and exit code 3.
+  void OpenLogFile();
+
   // Ends the process through the exit handler (see SetExitHandler). Never returns.
   [[noreturn]] void Exit(int code);
 
@@ -94,6 +103,8 @@ class TLogger {
   // written ends the process.
   void FinishLine();
   void WriteOut(std::string_view text);
+  // Reports that the log file could not be written (error `error`) and ends the process.
+  [[noreturn]] void LogFileFailed(int error);
 
   const platform::FormatSettings* settings_;
   std::function<platform::DateTimeParts()> clock_;

@@ -1,7 +1,11 @@
 #include "tool/cleanup_run.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -41,13 +45,70 @@ std::vector<std::pair<int, int>> RemoveInScanOrder(const TFileList& list,
   return failures;
 }
 
+// The entries of a list that share an identity with another entry (a file renamed while the
+// directory was read, hard links): one file, which counts once toward the keep count and is kept
+// or removed as a whole. Such groups are rare, so only they are held.
+struct SharedIdentities {
+  // The group of each entry that has one: the indexes of its entries, in list order (the first
+  // is the oldest), keyed by every one of them.
+  std::unordered_map<int, std::shared_ptr<const std::vector<int>>> GroupOf;
+  // The number of files: entries, each group counted once.
+  int Files = 0;
+};
+
+SharedIdentities FindSharedIdentities(const TFileList& list) {
+  const int count = list.GetCount();
+  // One 64-bit key per entry, a 32-bit hash of its identity above its index, sorted: equal
+  // identities then lie together, in list order, for 8 bytes an entry.
+  std::vector<std::uint64_t> keys;
+  keys.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const platform::FileIdentity& id = list.GetItem(i)->Identity();
+    const std::uint64_t hash = (id.Index * 0x9e3779b97f4a7c15ULL ^ id.Volume) >> 32;
+    keys.push_back(hash << 32 | static_cast<std::uint32_t>(i));
+  }
+  std::sort(keys.begin(), keys.end());
+  const auto hashOf = [&keys](size_t k) { return keys[k] >> 32; };
+  const auto indexOf = [&keys](size_t k) { return static_cast<int>(keys[k] & 0xffffffffU); };
+  SharedIdentities shared;
+  shared.Files = count;
+  for (size_t start = 0; start < keys.size();) {
+    size_t stop = start + 1;
+    while (stop < keys.size() && hashOf(stop) == hashOf(start)) ++stop;
+    // Entries with one hash: split them by their real identities.
+    for (size_t i = start; i < stop; ++i) {
+      const int index = indexOf(i);
+      if (shared.GroupOf.count(index)) continue;
+      const platform::FileIdentity& id = list.GetItem(index)->Identity();
+      std::vector<int> members{index};
+      for (size_t j = i + 1; j < stop; ++j) {
+        if (list.GetItem(indexOf(j))->Identity() == id) members.push_back(indexOf(j));
+      }
+      if (members.size() < 2) continue;
+      shared.Files -= static_cast<int>(members.size()) - 1;
+      auto group = std::make_shared<const std::vector<int>>(std::move(members));
+      for (int member : *group) shared.GroupOf[member] = group;
+    }
+    start = stop;
+  }
+  return shared;
+}
+
 }  // namespace
 
 int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
-               const std::function<void()>& afterScan) {
-  TFileList list(logger);
+               const std::function<void()>& afterScan, const TClock* clock, TDiskInterface* disk) {
+  TFileList list(logger, clock, disk);
 
   logger.LogFmtLn(3, "starting pattern search loop in directory %s:", settings.WorkDir);
+  // The run's own log file, when it exists by the scan, is never listed: the run's writes change
+  // it, and no run may remove its own record.
+  if (!logger.LogFile.empty()) {
+    TRealDiskInterface realDisk;
+    const TDiskInterface& files = disk ? *disk : realDisk;
+    platform::FileIdentity identity;
+    if (files.ReadIdentity(logger.LogFile, &identity)) list.LeaveOut(identity);
+  }
   std::vector<platform::NativeString> patterns;
   patterns.reserve(settings.Patterns.size());
   for (const std::string& pattern : settings.Patterns)
@@ -81,53 +142,120 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
   logger.LogFmtLn(3, "starting deleting loop with time stamp %f", list.ReferenceTime);
 
   // Which files go: walking from the oldest, every file older than the minimum age while more
-  // than the keep count would remain. A failed deletion counts as done (it is not made up for by
-  // another one), so the choice does not depend on how the deletions turn out. `reached` items,
-  // the oldest, are dropped from the list; the rest are the ones kept.
+  // than the keep count of files would remain. A failed deletion counts as done (it is not made
+  // up for by another one), so the choice does not depend on how the deletions turn out.
+  // Entries that share an identity are one file: it takes one place, goes only when all of its
+  // entries are old enough, and then goes with all its names. `reached` items, the oldest, are
+  // dropped from the list; the rest are the ones kept (save the later names of a file that goes).
+  const SharedIdentities shared = FindSharedIdentities(list);
+  const auto groupOf = [&shared](int index) -> const std::vector<int>* {
+    const auto found = shared.GroupOf.find(index);
+    return found == shared.GroupOf.end() ? nullptr : found->second.get();
+  };
   std::vector<bool> goes(static_cast<size_t>(count));
   int reached = 0;
-  for (int remaining = count; reached < count && remaining > settings.KeepCount; ++reached) {
-    if (list.GetItem(reached)->Age(ftLastWrite) > settings.AgeMin) {
-      goes[static_cast<size_t>(reached)] = true;
-      --remaining;
+  for (int remaining = shared.Files; reached < count && remaining > settings.KeepCount; ++reached) {
+    const std::vector<int>* group = groupOf(reached);
+    if (!group) {
+      if (list.GetItem(reached)->OlderThan(settings.AgeMin, ftLastWrite)) {
+        goes[static_cast<size_t>(reached)] = true;
+        --remaining;
+      }
+    } else if (group->front() == reached) {
+      // Decided at the file's oldest entry, by its youngest.
+      if (list.GetItem(group->back())->OlderThan(settings.AgeMin, ftLastWrite)) {
+        for (int member : *group) goes[static_cast<size_t>(member)] = true;
+        --remaining;
+      }
     }
   }
+  const bool anyGoes = std::find(goes.begin(), goes.end(), true) != goes.end();
+
+  // No removal goes unrecorded: a log file that is to take the removal lines must be writable
+  // before the first removal. A run that removes nothing never creates it.
+  if (anyGoes && !settings.Fake && logger.Verbose >= 1) logger.OpenLogFile();
 
   // Without a log file no line can end the run, so every file can be removed before the lines
   // are written, and in the order the scans found them: the system serves removals in its
   // directory's order from warm caches, on a large directory about twice as fast as in age order.
   // A log file that cannot be written must stop the run before the next deletion, so with one
-  // each file is removed just before its line is written.
+  // each file is removed just before its line is written (a file with several names: all of
+  // them just before the line of its first).
   const bool removeFirst = !settings.Fake && logger.LogFile.empty();
-  std::vector<std::pair<int, int>> failures;  // (index, error) of failed removals, by index
-  if (removeFirst) failures = RemoveInScanOrder(list, goes, reached);
+  // (index, error) of removals done ahead of their lines that failed, by index.
+  std::vector<std::pair<int, int>> failures;
+  if (removeFirst && anyGoes) failures = RemoveInScanOrder(list, goes, count);
+  // The files with several names of which at least one name was removed: a name of such a file
+  // that is gone by then (the old name of a renamed file) is passed over without a line.
+  std::unordered_set<int> removedGroups;     // by the group's first index
+  std::unordered_map<int, int> groupErrors;  // index -> error, of names removed with their group
+  const auto errorOf = [&](int index) {
+    const auto failure =
+        std::lower_bound(failures.begin(), failures.end(), std::make_pair(index, INT_MIN));
+    return failure != failures.end() && failure->first == index ? failure->second : 0;
+  };
+  if (removeFirst) {
+    for (const auto& [index, group] : shared.GroupOf) {
+      if (index == group->front() && goes[static_cast<size_t>(index)] &&
+          std::any_of(group->begin(), group->end(), [&](int m) { return errorOf(m) == 0; })) {
+        removedGroups.insert(index);
+      }
+    }
+  }
 
   // A directory that could not be read was reported by the scan; the run still handles what it
   // read, but must not end as a success.
   int exitCode = readError != 0 ? kDeleteFailedExitCode : 0;
-  auto failure = failures.cbegin();
+  // Reports (and, with a log file, removes) the item at `index`, which goes.
+  const auto handle = [&](int index, const TFileListItem& item) {
+    const std::vector<int>* group = groupOf(index);
+    int error = 0;
+    if (settings.Fake) {
+      error = 0;
+    } else if (removeFirst) {
+      error = errorOf(index);
+    } else if (!group) {
+      error = item.FileRef().RemoveFromDisk();
+    } else {
+      if (index == group->front()) {
+        bool any = false;
+        for (int member : *group) {
+          const int e =
+              list.GetItem(member - (count - list.GetCount()))->FileRef().RemoveFromDisk();
+          groupErrors[member] = e;
+          if (e == 0) any = true;
+        }
+        if (any) removedGroups.insert(index);
+      }
+      error = groupErrors[index];
+    }
+    if (group && error == platform::DirectoryScan::kEntryGone &&
+        removedGroups.count(group->front()) != 0) {
+      return;  // another name of this file was removed; this one was gone already
+    }
+    if (!item.ReportDeletion(settings.Fake, error)) exitCode = kDeleteFailedExitCode;
+  };
   for (int i = 0; i < reached; ++i) {
     const TFileListItem& oldest = *list.GetItem(0);
     if (goes[static_cast<size_t>(i)]) {
-      bool done;
-      if (removeFirst) {
-        int error = 0;
-        if (failure != failures.cend() && failure->first == i) error = (failure++)->second;
-        done = oldest.ReportDeletion(false, error);
-      } else {
-        done = oldest.DeleteOnDisk(settings.Fake);
-      }
-      if (!done) exitCode = kDeleteFailedExitCode;
+      handle(i, oldest);
     } else if (logger.Verbose >= 2) {
       logger.LogFmtLn(2, "skipped (age %.2f): %s", oldest.Age(ftLastWrite),
                       DiskName{oldest.FullPath()});
     }
     list.Delete(0);
   }
+  // The later names of a file that goes lie among the kept ones.
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const int index = reached + i;
+    if (goes[static_cast<size_t>(index)]) handle(index, *list.GetItem(i));
+  }
   logger.LogLn(3, "ending deleting loop");
 
   if (logger.Verbose >= 2) {
     for (int i = 0; i < list.GetCount(); ++i) {
+      const int index = reached + i;
+      if (goes[static_cast<size_t>(index)]) continue;
       const TFileListItem& kept = *list.GetItem(i);
       logger.LogFmtLn(2, "skipped (to keep %d, age %.2f): %s", settings.KeepCount,
                       kept.Age(ftLastWrite), DiskName{kept.FullPath()});

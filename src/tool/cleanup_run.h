@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "filelist/disk_interface.h"
 #include "support/logger.h"
 
 namespace kestrove {
@@ -33,15 +34,25 @@ struct TCleanupSettings {
 };
 
 // Runs the cleanup with `settings`, reporting through `logger`. Returns 0, or 5 when at least one
-// deletion failed or the working directory exists but could not be read; each is logged at level
-// 0 and the run goes on. A file whose name names another file by the time it is deleted (replaced
-// or rewritten since the scan) is not deleted and counts as a failed deletion with error 2. The
-// lines come oldest first. Without a log file the files are all removed, in the order the scans
-// found them, before the lines are written; with one, each file is removed just before its line.
-// Requires at least one pattern. The working directory is opened once, and every deletion goes
-// through that open directory. `afterScan`, a seam for tests (the program passes none), is called
-// once after the scan and before the first deletion, so that a test can change the disk in between.
+// deletion failed or the working directory exists but could not be read (wholly, or an entry of
+// it); each is logged at level 0 and the run goes on with what it read. A file whose name names
+// another file by the time it is deleted (replaced or rewritten since the scan) is not deleted
+// and counts as a failed deletion with error 2. Entries that share an identity (a file renamed
+// during the read, hard links) are one file: one keep place, kept or removed with all its names,
+// one line per removed name; a name of it already gone when another was removed gets no line.
+// The run's own log file, when it exists at the start, is never listed. The lines come oldest
+// first. Without a log file the files are all removed, in the order the scans found them, before
+// the lines are written; with one, the log file is opened (created when missing) before the first
+// removal, so that a log that cannot be written ends the run (exit code 3) before anything is
+// removed, and each file is removed just before its line. Requires at least one pattern. The
+// working directory is opened once, and every deletion goes through that open directory.
+//
+// Seams for tests (the program passes none): `afterScan` is called once after the scan and before
+// the first deletion, so that a test can change the disk in between; `clock` is read once for the
+// instant ages are measured from and the run's one UTC offset; `disk` is scanned and removed from.
+// Null means the real clock and disk.
 int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
-               const std::function<void()>& afterScan = {});
+               const std::function<void()>& afterScan = {}, const TClock* clock = nullptr,
+               TDiskInterface* disk = nullptr);
 
 }  // namespace kestrove

@@ -99,5 +99,34 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     CaseName);
 
+// Names of one file (hard links) take one place in the keep count and go together: with -k=1
+// both names of a.log go, each with its line; with -k=2, a.log and its second name b.log are one
+// file beside young.log, so nothing goes.
+using NamesOfOneFileTest = E2eTest;
+
+TEST_F(NamesOfOneFileTest, HardLinksAreOneFile) {
+  struct Case {
+    const char* keep;
+    std::vector<std::string> lines;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"-k=1", {"deleting (age=10.00): {dir}a.log", "deleting (age=10.00): {dir}b.log"}, true},
+      {"-k=2", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keep);
+    MakeAgedFile("a.log", 10);
+    MakeAgedFile("young.log", 1);
+    ASSERT_TRUE(platform::testing::MakeHardLink(PathOf("a.log"), PathOf("b.log")));
+    const auto result = Run({"-t=", "-a=1", c.keep, "-p=*.log", "-D={dir}"});
+    ExpectLines(result.Output, c.lines);
+    EXPECT_EQ(0, result.ExitCode);
+    EXPECT_EQ(!c.gone, platform::testing::PathExists(PathOf("a.log")));
+    EXPECT_EQ(!c.gone, platform::testing::PathExists(PathOf("b.log")));
+    EXPECT_TRUE(platform::testing::PathExists(PathOf("young.log")));
+  }
+}
+
 }  // namespace
 }  // namespace kestrove::e2e

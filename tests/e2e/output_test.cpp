@@ -94,18 +94,31 @@ INSTANTIATE_TEST_SUITE_P(
                           .Lines({"Error: unknown option \"frobnicate\""})
                           .Exit(1)
                           .Absent({"run.log"}),
-                      // A log file that cannot be opened ends the process at its first line, which
-                      // here follows the first deletion.
+                      // A log file that cannot be opened ends the process before the first
+                      // deletion.
                       Case("MissingDirectory")
                           .Args({"-t=", "-l={dir}missing{/}x.log", "-p=*.txt", "-D={dir}"})
                           .Files({{"a.txt", 3}, {"b.txt", 2}})
                           .Lines({"Error 103: cannot write to file {dir}missing{/}x.log"})
                           .Exit(3)
-                          .Left({"b.txt"}),
+                          .Left({"a.txt", "b.txt"}),
                       Case("MissingDirectoryForErrorLine")
                           .Args({"-t=", "-l={dir}missing{/}x.log", "--frobnicate"})
                           .Lines({"Error 103: cannot write to file {dir}missing{/}x.log"})
                           .Exit(3),
+                      // The run's own log file, beside the logs it cleans and matched by the
+                      // pattern, takes no keep place: -k=1 keeps b.log.
+                      Case("OwnLogTakesNoPlace")
+                          .Args({"-t=", "-a=1", "-k=1", "-p=*.log", "-D={dir}", "-l={dir}run.log"})
+                          .Files({{"a.log", 5}, {"b.log", 3}})
+                          .Texts({{"run.log", {"earlier"}}})
+                          .Left({"b.log"})
+                          .Outputs({{"run.log", {"earlier", "deleting (age=5.00): {dir}a.log"}}}),
+                      // Nor is it ever removed, however old, also by a run that writes nothing.
+                      Case("OwnOldLogIsNeverRemoved")
+                          .Args({"-t=", "-v=0", "-a=1", "-p=*.log", "-D={dir}", "-l={dir}run.log"})
+                          .Files({{"run.log", 10}, {"a.log", 5}})
+                          .Left({"run.log"}),
                       // A run that writes no line never touches the file, and does not fail.
                       Case("MissingDirectoryUnused")
                           .Args({"-t=", "-l={dir}missing{/}x.log", "-p=*.none", "-D={dir}"})

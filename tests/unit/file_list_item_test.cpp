@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,12 +18,13 @@ using platform::NativeString;
 using testing::Lines;
 using testing::MemoryLogger;
 using testing::N;
+namespace pt = platform::testing;
 
 class TestOwner : public TFileItemOwner {
  public:
-  double GetReferenceTime() const override { return reference; }
+  const platform::ClockReading& GetReference() const override { return reference; }
   TLogger& GetLogger() const override { return log; }
-  double reference = EncodeDateTime(platform::LocalNow());
+  platform::ClockReading reference = platform::ReadClock();
   mutable MemoryLogger log{255};
 };
 
@@ -185,6 +187,40 @@ TEST(FileListItem, EmptyDirectoryGivesTheBareName) {
   item.Clear();
   EXPECT_EQ(item.FullPath(), NativeString());
   EXPECT_EQ(item.TimeStamp(ftLastWrite), 0u);
+}
+
+// The age test is exact to the tick and has no overflow, for negative limits and limits beyond
+// every file time too.
+TEST(FileTimeOlderThanTest, ExactAndWithoutOverflow) {
+  constexpr platform::FileTime kDay = pt::kTicksPerDay;
+  constexpr platform::FileTime kMax = UINT64_MAX;
+  const platform::FileTime now = 133000000000000000ULL;
+  struct Case {
+    platform::FileTime reference;
+    platform::FileTime time;
+    std::int32_t days;
+    bool older;
+  };
+  const Case cases[] = {
+      {now, now - 3 * kDay, 3, false},
+      {now, now - 3 * kDay - 1, 3, true},
+      {now, now, 0, false},
+      {now, now - 1, 0, true},
+      {now, now + 1, 0, false},
+      // Negative limits: older than -1 day is anything before one day ahead.
+      {now, now + kDay - 1, -1, true},
+      {now, now + kDay, -1, false},
+      {kMax, kMax, -1, true},
+      {now, kMax, INT32_MIN, true},
+      // Limits no two file times lie apart.
+      {kMax, 0, INT32_MAX, false},
+      {kMax, 0, 21350398, true},
+      {kMax, 0, 21350399, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.reference << " " << c.time << " " << c.days);
+    EXPECT_EQ(FileTimeOlderThan(c.reference, c.time, c.days), c.older);
+  }
 }
 
 }  // namespace

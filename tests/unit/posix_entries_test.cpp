@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,31 +54,78 @@ TEST_F(PosixEntriesTest, OnlyRegularFilesAndLinksAreListed) {
   EXPECT_FALSE(Exists("old.log"));
 }
 
-// A time past the last file time (the year 60056 on tmpfs) is in the future: its age is negative
-// and the file is kept, never wrapped round into a great age.
+// Times past the last file time are in the future: the age is negative and the file is kept,
+// never wrapped round into a great age. INT64_MAX seconds is where a signed sum would overflow.
 TEST_F(PosixEntriesTest, TimeBeyondTheFileTimeRangeStaysInTheFuture) {
+  constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
   // Many file systems clamp such times; tmpfs keeps them.
-  NativeString dir = dir_;
-  MakeFile("future.log", 0);
-  if (!pt::SetLastWriteTimeBeyondFileTimes(dir + N("future.log"))) {
-    dir = pt::MakeScratchDirectory(N("/dev/shm"));
-    if (dir.empty() || !pt::WriteTextFile(dir + N("future.log"), "x") ||
-        !pt::SetLastWriteTimeBeyondFileTimes(dir + N("future.log"))) {
-      if (!dir.empty()) pt::RemoveTree(dir);
-      GTEST_SKIP() << "no file system here keeps a time past the year 30828";
+  const NativeString dir = pt::MakeScratchDirectory(N("/dev/shm"));
+  if (dir.empty()) GTEST_SKIP() << "no tmpfs at /dev/shm to keep far-future times";
+  struct Case {
+    const char* name;
+    std::int64_t seconds;
+  };
+  const Case cases[] = {
+      {"LastWholeSecond", 1833029933770},  // just below the saturation point
+      {"Year60056", 1833029933771},        // just above it
+      {"SumAtInt64Max", kInt64Max - 11644473600},
+      {"Int64Max", kInt64Max},
+  };
+  int tried = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NativeString path = dir + N(c.name) + N(".log");
+    ASSERT_TRUE(pt::WriteTextFile(path, "x"));
+    if (!pt::SetLastWriteTimeSeconds(path, c.seconds)) {
+      pt::RemoveFile(path);
+      continue;
     }
+    ++tried;
+    MemoryLogger log(2);
+    log.TimeStampFormat.clear();
+    TCleanupSettings settings;
+    settings.WorkDir = platform::FromNative(dir);
+    settings.Patterns = {"*.log"};
+    EXPECT_EQ(RunCleanup(settings, log), 0);
+    const std::vector<std::string> lines = Lines(log.Output);
+    ASSERT_EQ(lines.size(), 2u) << log.Output;
+    EXPECT_EQ(lines[0].rfind("skipped (age -", 0), 0u) << lines[0];
+    EXPECT_TRUE(pt::PathExists(path));
+    pt::RemoveFile(path);
   }
-  MemoryLogger log(2);
+  pt::RemoveTree(dir);
+  if (tried == 0) GTEST_SKIP() << "the tmpfs here keeps no time past the year 30828";
+}
+
+// A symbolic link to a directory is not listed (removing /lib would cut off a tree), whether the
+// link is relative or absolute; a link to a file and a dangling link are listed and removed
+// themselves.
+TEST_F(PosixEntriesTest, SymbolicLinksToDirectoriesAreNotListed) {
+  ASSERT_TRUE(pt::MakeDirectory(dir_ + N("usr")));
+  ASSERT_TRUE(pt::WriteTextFile(dir_ + N("usr/libc.so"), "keep me"));
+  MakeFile("target.dat", 1);
+  ASSERT_TRUE(pt::MakeSymlink(N("usr"), dir_ + N("lib")));
+  ASSERT_TRUE(pt::MakeSymlink(dir_ + N("usr"), dir_ + N("lib64")));
+  ASSERT_TRUE(pt::MakeSymlink(N("lib"), dir_ + N("lib32")));  // a link to a link to a directory
+  ASSERT_TRUE(pt::MakeSymlink(N("target.dat"), dir_ + N("libfile")));
+  ASSERT_TRUE(pt::MakeSymlink(N("missing"), dir_ + N("libdangling")));
+  const platform::FileTime old = pt::FileTimeNow() - 10 * pt::kTicksPerDay;
+  for (const char* link : {"lib", "lib64", "lib32", "libfile", "libdangling"})
+    ASSERT_TRUE(pt::SetLastWriteTime(dir_ + N(link), old)) << link;
+  MemoryLogger log(1);
   log.TimeStampFormat.clear();
   TCleanupSettings settings;
-  settings.WorkDir = platform::FromNative(dir);
-  settings.Patterns = {"*.log"};
+  settings.WorkDir = platform::FromNative(dir_);
+  settings.Patterns = {"l*"};
+  settings.AgeMin = 1;
   EXPECT_EQ(RunCleanup(settings, log), 0);
-  const std::vector<std::string> lines = Lines(log.Output);
-  ASSERT_EQ(lines.size(), 2u) << log.Output;
-  EXPECT_EQ(lines[0].rfind("skipped (age -", 0), 0u) << lines[0];
-  EXPECT_TRUE(pt::PathExists(dir + N("future.log")));
-  if (dir != dir_) pt::RemoveTree(dir);
+  EXPECT_EQ(Lines(log.Output),
+            (std::vector<std::string>{"deleting (age=10.00): " + settings.WorkDir + "libdangling",
+                                      "deleting (age=10.00): " + settings.WorkDir + "libfile"}));
+  for (const char* kept : {"lib", "lib64", "lib32", "usr/libc.so", "target.dat"})
+    EXPECT_TRUE(pt::PathExists(dir_ + N(kept))) << kept;
+  for (const char* gone : {"libfile", "libdangling"})
+    EXPECT_FALSE(pt::PathExists(dir_ + N(gone))) << gone;
 }
 
 // A link to a file outside the directory goes by the link's own time, and only the link goes.

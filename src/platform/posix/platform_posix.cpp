@@ -20,25 +20,7 @@
 namespace kestrove::platform {
 namespace {
 
-// Seconds between 1601-01-01 and 1970-01-01.
-constexpr std::int64_t kEpochDifference = 11644473600;
 constexpr std::int64_t kTicksPerSecond = 10000000;
-
-// Days since 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's civil_from_days).
-void CivilFromDays(std::int64_t z, int* year, int* month, int* day) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  *year = static_cast<int>(y + (m <= 2));
-  *month = static_cast<int>(m);
-  *day = static_cast<int>(d);
-}
 
 DateTimeParts FromTm(const struct tm& tm, int millisecond) {
   DateTimeParts p;
@@ -218,15 +200,10 @@ bool internal::SetUpStdout() {
 
 namespace {
 
-// A file time from a POSIX time. Times before 1601 give 0; times beyond what a file time holds
-// give the largest file time, so a far-future time stays in the future.
+// A file time from a POSIX time; see FileTimeFromUnix.
 FileTime ToFileTime(const struct timespec& ts) {
-  constexpr FileTime kMaxSeconds = UINT64_MAX / kTicksPerSecond - 1;
-  if (ts.tv_sec < -kEpochDifference) return 0;
-  const auto seconds =
-      static_cast<FileTime>(static_cast<std::int64_t>(ts.tv_sec) + kEpochDifference);
-  if (seconds > kMaxSeconds) return UINT64_MAX;
-  return seconds * kTicksPerSecond + static_cast<FileTime>(ts.tv_nsec / 100);
+  return FileTimeFromUnix(static_cast<std::int64_t>(ts.tv_sec),
+                          static_cast<std::int64_t>(ts.tv_nsec));
 }
 
 FileIdentity IdentityOf(const struct stat& st) {
@@ -246,7 +223,9 @@ class PosixDirectoryScan final : public DirectoryScan {
       errno = 0;
       const struct dirent* d = readdir(dir_);
       if (!d) {
-        readError_ = errno;
+        // The end of the directory leaves errno at 0; it must not wipe out an error an entry
+        // met before.
+        if (errno != 0 && readError_ == 0) readError_ = errno;
         return false;
       }
       const std::string_view name(d->d_name);
@@ -258,8 +237,18 @@ class PosixDirectoryScan final : public DirectoryScan {
         if (errno != ENOENT && readError_ == 0) readError_ = errno;
         continue;
       }
+      bool listable = S_ISREG(st.st_mode);
+      if (S_ISLNK(st.st_mode)) {
+        const int linkError = LinkTarget(d->d_name, &listable);
+        if (linkError != 0) {
+          // Where the link leads cannot be told: it might be a directory, so it is not listed,
+          // and the run must say that it could not examine it.
+          if (readError_ == 0) readError_ = linkError;
+          continue;
+        }
+      }
       entry->Name.assign(name);
-      entry->Listable = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+      entry->Listable = listable;
       entry->CreationTime = ToFileTime(st.st_ctim);
       entry->LastWriteTime = ToFileTime(st.st_mtim);
       entry->LastAccessTime = ToFileTime(st.st_atim);
@@ -269,6 +258,24 @@ class PosixDirectoryScan final : public DirectoryScan {
   }
 
   int ReadError() const override { return readError_; }
+
+  // Decides whether the symbolic link `name` is listed: not when it leads to a directory, as the
+  // Windows build never lists an entry with the directory attribute (removing a link /lib to
+  // usr/lib would cut off a whole tree); a link to anything else, a dangling link and a loop of
+  // links are listed, each to be removed itself. Sets *listable and returns 0, or returns the
+  // error number when the target cannot be examined (access refused on its way, I/O error).
+  int LinkTarget(const char* name, bool* listable) const {
+    struct stat target {};
+    if (fstatat(dirfd(dir_), name, &target, 0) == 0) {
+      *listable = !S_ISDIR(target.st_mode);
+      return 0;
+    }
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+      *listable = true;
+      return 0;
+    }
+    return errno;
+  }
 
   int Remove(const NativeChar* name, const FileIdentity& identity,
              FileTime lastWriteTime) const override {
@@ -303,41 +310,26 @@ DateTimeParts LocalNow() {
   return FromTm(lastTm, static_cast<int>(ts.tv_nsec / 1000000));
 }
 
-DateTimeParts FileTimeToLocal(FileTime time) {
-  const std::int64_t offsetTicks = static_cast<std::int64_t>(CurrentUtcOffset()) * kTicksPerSecond;
-  std::int64_t local = static_cast<std::int64_t>(
-      time > static_cast<FileTime>(INT64_MAX) ? static_cast<FileTime>(INT64_MAX) : time);
-  if (offsetTicks > 0 && local > INT64_MAX - offsetTicks) {
-    local = INT64_MAX;
-  } else {
-    local += offsetTicks;
-  }
-  if (local < 0) local = 0;
-  const std::int64_t totalSeconds = local / kTicksPerSecond;
-  const std::int64_t days = totalSeconds / 86400;
-  const std::int64_t secondOfDay = totalSeconds % 86400;
-  DateTimeParts p;
-  // Day 0 of the file-time scale is 1601-01-01; shift to the 1970 epoch of CivilFromDays.
-  CivilFromDays(days - kEpochDifference / 86400, &p.Year, &p.Month, &p.Day);
-  p.Hour = static_cast<int>(secondOfDay / 3600);
-  p.Minute = static_cast<int>(secondOfDay / 60 % 60);
-  p.Second = static_cast<int>(secondOfDay % 60);
-  p.Millisecond = static_cast<int>(local % kTicksPerSecond / 10000);
-  // 1601-01-01 was a Monday.
-  p.DayOfWeek = static_cast<int>((days + 1) % 7);
-  return p;
+ClockReading internal::ReadClock() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm {};
+  localtime_r(&ts.tv_sec, &tm);
+  ClockReading reading;
+  reading.Utc = ToFileTime(ts);
+  reading.UtcOffset = static_cast<std::int64_t>(tm.tm_gmtoff) * kTicksPerSecond;
+  return reading;
 }
 
-std::string ProgramPath(const char* argv0) {
-  std::vector<char> buffer(PATH_MAX + 1);
-  for (;;) {
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) break;
-    const auto length = static_cast<size_t>(n);
-    if (length < buffer.size()) return std::string(buffer.data(), length);
-    buffer.resize(buffer.size() * 2);
-  }
-  if (!argv0 || !*argv0) return std::string();
+DateTimeParts FileTimeToLocal(FileTime time) {
+  return FileTimeToCalendar(time, static_cast<std::int64_t>(CurrentUtcOffset()) * kTicksPerSecond);
+}
+
+namespace {
+
+// Argument 0 made absolute: as it is when it begins with "/", searched on PATH when it holds no
+// "/", otherwise (or when the search finds nothing) joined to the current directory.
+std::string ProgramPathFromArgument(const char* argv0) {
   std::string name = argv0;
   if (name[0] == '/') return name;
   char* cwd = getcwd(nullptr, 0);
@@ -368,6 +360,32 @@ std::string ProgramPath(const char* argv0) {
   return current + name;
 }
 
+// `path` with every symbolic link and every "." and ".." resolved (realpath), so that a program
+// started through a link finds its real directory, as /proc/self/exe gives it; `path` itself
+// when it cannot be resolved.
+std::string ResolvedPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+}  // namespace
+
+std::string ProgramPath(const char* argv0) {
+  std::vector<char> buffer(PATH_MAX + 1);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) break;
+    const auto length = static_cast<size_t>(n);
+    if (length < buffer.size()) return std::string(buffer.data(), length);
+    buffer.resize(buffer.size() * 2);
+  }
+  if (!argv0 || !*argv0) return std::string();
+  return ResolvedPath(ProgramPathFromArgument(argv0));
+}
+
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   if (argc <= 1 || !argv) return {};
   return std::vector<std::string>(argv + 1, argv + argc);
@@ -381,14 +399,22 @@ std::string FromNative(NativeStringView text) {
 }
 
 int AppendToFile(const NativeString& name, std::string_view data) {
+  // Only a regular file is written, and anything else is refused before it is opened: opening a
+  // device has effects of its own (a watchdog is armed by it), and opening a FIFO may wait.
+  struct stat before {};
+  const bool existed = lstat(name.c_str(), &before) == 0;
+  if (existed && !S_ISREG(before.st_mode)) return kCannotOpenFile;
+  if (!existed && errno != ENOENT) return kCannotOpenFile;
   // Never through a symbolic link (a log in a directory others can write to could be made to
-  // point anywhere), and never waiting on a FIFO; only a regular file is written.
+  // point anywhere), and never waiting on a FIFO that took the name meanwhile.
   const int fd =
       open(name.c_str(),
            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return kCannotOpenFile;
+  // The opened file must be the one checked (or, for a new log, a regular file).
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (existed && (st.st_dev != before.st_dev || st.st_ino != before.st_ino))) {
     close(fd);
     return kCannotOpenFile;
   }
@@ -438,7 +464,15 @@ ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, st
                                int* error) {
   out->clear();
   *error = 0;
-  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  // A device, FIFO or socket is refused before it is opened: opening a device has effects of its
+  // own, and opening a FIFO wakes a writer waiting on it.
+  struct stat before {};
+  if (stat(path.c_str(), &before) != 0) {
+    *error = errno;
+    return ReadFileResult::kUnreadable;
+  }
+  if (!S_ISREG(before.st_mode)) return ReadFileResult::kNotRegular;
+  // O_NONBLOCK: should a FIFO take the name meanwhile, opening it must not wait for a writer.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     *error = errno;
@@ -451,6 +485,10 @@ ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, st
     result = ReadFileResult::kUnreadable;
   } else if (!S_ISREG(st.st_mode)) {
     result = ReadFileResult::kNotRegular;
+  } else if (st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
+    // Another file took the name between the check and the open: what was checked is gone.
+    *error = ENOENT;
+    result = ReadFileResult::kUnreadable;
   } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     result = ReadFileResult::kTooLarge;
   }

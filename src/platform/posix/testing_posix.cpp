@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "platform/testing.h"
 
@@ -99,6 +101,51 @@ bool SetLastWriteTimeBeyondFileTimes(const NativeString& path) {
          lstat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec == kYear60056;
 }
 
+bool SetLastWriteTimeSeconds(const NativeString& path, std::int64_t seconds) {
+  if (seconds > std::numeric_limits<time_t>::max()) return false;
+  const auto time = static_cast<time_t>(seconds);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};
+  struct stat st {};
+  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 &&
+         lstat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec == time;
+}
+
+OpenWatch::OpenWatch(const NativeString& path) {
+  handle_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (handle_ >= 0 && inotify_add_watch(handle_, path.c_str(), IN_OPEN) < 0) {
+    close(handle_);
+    handle_ = -1;
+  }
+}
+
+OpenWatch::~OpenWatch() {
+  if (handle_ >= 0) close(handle_);
+}
+
+bool OpenWatch::Opened() {
+  if (handle_ < 0) return false;
+  bool opened = false;
+  alignas(struct inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(handle_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+      if (event->mask & IN_OPEN) opened = true;
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+    }
+  }
+  return opened;
+}
+
+FifoReader::FifoReader(const NativeString& path) {
+  handle_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+FifoReader::~FifoReader() {
+  if (handle_ >= 0) close(handle_);
+}
+
 bool MakeFifo(const NativeString& path) {
   return mkfifo(path.c_str(), 0644) == 0;
 }
@@ -131,6 +178,10 @@ bool SetOwner(const NativeString& path, unsigned user, unsigned group) {
 
 bool MakeSymlink(const NativeString& target, const NativeString& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool MakeHardLink(const NativeString& target, const NativeString& link) {
+  return ::link(target.c_str(), link.c_str()) == 0;
 }
 
 NativeString CurrentDirectory() {

@@ -264,28 +264,29 @@ NativeString HandlePath(HANDLE h) {
   return NativeString(info->FileName, info->FileNameLength / sizeof(wchar_t));
 }
 
-// A path with the trailing dots and blanks of each component taken off. Wine reports the path of
-// an open file that way, in part: it drops one trailing dot of each directory and all trailing
-// dots and blanks of the last component. Taking them all off makes its answer comparable with the
-// path the file was opened by.
-NativeString WithoutTrailingDotsAndBlanks(NativeStringView path) {
-  NativeString out;
-  out.reserve(path.size());
-  for (const wchar_t c : path) {
-    if (c == L'\\') {
-      while (!out.empty() && (out.back() == L'.' || out.back() == L' ')) out.pop_back();
-    }
-    out += c;
+// Whether `reported`, the path Wine gives for a file opened as the entry `name` of the directory
+// whose path it gives as `directory` (with a trailing separator), is that very entry. Wine opens
+// a symbolic link of the host as its target, so the opened file may lie anywhere. The directory
+// part must match exactly: a blank or a dot that Wine keeps in a directory's name tells a sibling
+// ("C:\d \", "C:\d.\") from the directory itself. The name may lack only trailing dots and blanks
+// of the entry's name, which Wine drops from the last component of what it reports.
+bool IsEntryPath(NativeStringView reported, NativeStringView directory, NativeStringView name) {
+  if (reported.size() < directory.size() || reported.substr(0, directory.size()) != directory)
+    return false;
+  const NativeStringView shown = reported.substr(directory.size());
+  if (shown.empty() || shown.find(L'\\') != NativeStringView::npos) return false;
+  if (shown.size() > name.size() || name.substr(0, shown.size()) != shown) return false;
+  for (const wchar_t c : name.substr(shown.size())) {
+    if (c != L'.' && c != L' ') return false;
   }
-  while (!out.empty() && (out.back() == L'.' || out.back() == L' ')) out.pop_back();
-  return out;
+  return true;
 }
 
 class Win32DirectoryScan final : public DirectoryScan {
  public:
   // `path` is the directory's own path from its volume's root; only needed under Wine.
   Win32DirectoryScan(UniqueHandle dir, DWORD volume, const NativeString& path)
-      : dir_(std::move(dir)), volume_(volume), path_(WithoutTrailingDotsAndBlanks(path)) {
+      : dir_(std::move(dir)), volume_(volume), path_(path) {
     if (!path_.empty() && path_.back() != L'\\') path_ += L'\\';
   }
 
@@ -357,12 +358,8 @@ class Win32DirectoryScan final : public DirectoryScan {
     }
     // Wine opens a symbolic link of the host as its target, FILE_OPEN_REPARSE_POINT or not, and
     // the delete disposition would then remove the target, wherever it is. So under Wine the
-    // opened file must be the entry itself: its path must be this directory's path and the name
-    // (compared without trailing dots and blanks, which Wine's answer lacks).
-    if (nt.Wine && WithoutTrailingDotsAndBlanks(HandlePath(file.get())) !=
-                       path_ + WithoutTrailingDotsAndBlanks(name)) {
-      return ERROR_NOT_SUPPORTED;
-    }
+    // opened file must be the entry itself: in this very directory, under its name.
+    if (nt.Wine && !IsEntryPath(HandlePath(file.get()), path_, name)) return ERROR_NOT_SUPPORTED;
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
                                     sizeof disposition)) {
@@ -401,7 +398,7 @@ class Win32DirectoryScan final : public DirectoryScan {
 
   UniqueHandle dir_;
   std::uint64_t volume_;
-  // Under Wine: the directory's path without trailing dots and blanks, with a trailing separator.
+  // Under Wine: the directory's path as Wine reports it, with a trailing separator.
   NativeString path_;
   // Records of FILE_ID_BOTH_DIR_INFO, which need 8-byte alignment; allocated on first use.
   std::unique_ptr<std::uint64_t[]> buffer_;
@@ -422,6 +419,21 @@ DateTimeParts LocalNow() {
   SYSTEMTIME st;
   GetLocalTime(&st);
   return FromSystemTime(st);
+}
+
+ClockReading internal::ReadClock() {
+  FILETIME utc{};
+  GetSystemTimeAsFileTime(&utc);
+  ClockReading reading;
+  reading.Utc = ToFileTime(utc);
+  // The bias the system applies now; should it fail, the offset stays 0 (UTC), which still
+  // converts every time of the run alike.
+  FILETIME local{};
+  if (FileTimeToLocalFileTime(&utc, &local)) {
+    reading.UtcOffset =
+        static_cast<std::int64_t>(ToFileTime(local)) - static_cast<std::int64_t>(reading.Utc);
+  }
+  return reading;
 }
 
 DateTimeParts FileTimeToLocal(FileTime time) {

@@ -90,6 +90,19 @@ bool SetLastWriteTimeBeyondFileTimes(const NativeString&) {
   return false;
 }
 
+bool SetLastWriteTimeSeconds(const NativeString&, std::int64_t) {
+  return false;
+}
+
+OpenWatch::OpenWatch(const NativeString&) {}
+OpenWatch::~OpenWatch() = default;
+bool OpenWatch::Opened() {
+  return false;
+}
+
+FifoReader::FifoReader(const NativeString&) {}
+FifoReader::~FifoReader() = default;
+
 bool MakeFifo(const NativeString&) {
   return false;
 }
@@ -152,6 +165,10 @@ bool SetOwner(const NativeString&, unsigned, unsigned) {
 
 bool MakeSymlink(const NativeString&, const NativeString&) {
   return false;
+}
+
+bool MakeHardLink(const NativeString& target, const NativeString& link) {
+  return CreateHardLinkW(link.c_str(), target.c_str(), nullptr) != 0;
 }
 
 NativeString CurrentDirectory() {

@@ -39,8 +39,8 @@ TEST_F(DiskFaultTest, StickyDirectoryRefusesAnotherOwnersFile) {
   EXPECT_TRUE(pt::PathExists(PathOf("shared/c.log")));
 }
 
-// A log file the user may not write to: the first line fails, the run ends with exit code 3,
-// the file keeps its content, and only the file whose deletion that line reported is gone.
+// A log file the user may not write to: it is found out before the first removal, so the run
+// ends with exit code 3, the file keeps its content, and nothing is deleted unrecorded.
 // (Wine running as root appends to read-only files, so the Windows build has no such test.)
 TEST_F(DiskFaultTest, ReadOnlyLogFile) {
   MakeAgedFile("work/a.log", 10);
@@ -57,7 +57,7 @@ TEST_F(DiskFaultTest, ReadOnlyLogFile) {
   ExpectLines(result.Output, {"Error 103: cannot write to file {dir}run.log"});
   EXPECT_EQ(3, result.ExitCode);
   ExpectLines(pt::ReadTextFile(PathOf("run.log")), {"earlier"});
-  EXPECT_FALSE(pt::PathExists(PathOf("work/a.log")));
+  EXPECT_TRUE(pt::PathExists(PathOf("work/a.log")));
   EXPECT_TRUE(pt::PathExists(PathOf("work/b.log")));
 }
 
@@ -74,6 +74,45 @@ TEST_F(DiskFaultTest, UnreadableDirectoryIsReported) {
   ExpectLines(result.Output, {"reading directory {dir}closed - failed with error 13"});
   EXPECT_EQ(5, result.ExitCode);
   EXPECT_TRUE(pt::PathExists(PathOf("closed/a.log")));
+}
+
+// A directory the user may read but not search (mode 0744, another owner): its names are seen,
+// but no entry can be examined. That is no empty directory: one line says so and the exit code
+// is 5, and nothing is deleted.
+TEST_F(DiskFaultTest, UnsearchableDirectoryIsReported) {
+  MakeAgedFile("closed/a.log", 10);
+  fs::permissions(fs::path(PathOf("closed")),
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  std::vector<std::string> args = {"-t=", "-p=*.log", "-D={dir}closed"};
+  NativeString program;
+  Unprivileged(&args, &program);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const pt::ProcessResult result = Run(args, program);
+  ExpectLines(result.Output, {"reading directory {dir}closed - failed with error 13"});
+  EXPECT_EQ(5, result.ExitCode);
+  fs::permissions(fs::path(PathOf("closed")), fs::perms::owner_all);
+  EXPECT_TRUE(pt::PathExists(PathOf("closed/a.log")));
+}
+
+// A symbolic link whose target cannot be examined (a directory on its way that the user may not
+// search) might lead to a directory: it is not listed, and the run says that it could not
+// examine an entry.
+TEST_F(DiskFaultTest, LinkThatCannotBeFollowedIsReported) {
+  MakeAgedFile("closed/sub/x.log", 1);
+  MakeAgedFile("work/keep.txt", 1);
+  ASSERT_TRUE(pt::MakeSymlink(PathOf("closed/sub"), PathOf("work/lib")));
+  fs::permissions(fs::path(PathOf("closed")), fs::perms::none);
+  fs::permissions(fs::path(PathOf("work")), fs::perms::all);
+  std::vector<std::string> args = {"-t=", "-p=l*", "-D={dir}work"};
+  NativeString program;
+  Unprivileged(&args, &program);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const pt::ProcessResult result = Run(args, program);
+  fs::permissions(fs::path(PathOf("closed")), fs::perms::owner_all);
+  ExpectLines(result.Output, {"reading directory {dir}work - failed with error 13"});
+  EXPECT_EQ(5, result.ExitCode);
+  EXPECT_TRUE(pt::PathExists(PathOf("work/lib")));
+  EXPECT_TRUE(pt::PathExists(PathOf("closed/sub/x.log")));
 }
 
 // A configuration file the user may not read (mode 0600, another owner: a scheduler running the

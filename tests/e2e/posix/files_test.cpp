@@ -126,5 +126,72 @@ TEST_F(PosixFilesTest, QuestionMarkMatchesOneCharacter) {
   }
 }
 
+// A FIFO where a configuration or log file is expected is refused without being opened: opening
+// has effects of its own (a FIFO's waiting writer is woken, a watchdog device is armed). The FIFO
+// has a reader, so that opening it for writing would succeed.
+TEST_F(PosixFilesTest, FifoIsRefusedWithoutBeingOpened) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string line;
+    int code;
+  };
+  const Case cases[] = {
+      {"ConfFile",
+       {"-t=", "-c={dir}pipe", "-a=1", "-p=*.log", "-D={dir}"},
+       "Error: conffile \"{dir}pipe\" is not a regular file",
+       1},
+      {"LogFile",
+       {"-t=", "-l={dir}pipe", "-a=1", "-p=*.log", "-D={dir}"},
+       "Error 103: cannot write to file {dir}pipe",
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeAgedFile("old.log", 10);
+    ASSERT_TRUE(pt::MakeFifo(PathOf("pipe")));
+    const pt::FifoReader reader(PathOf("pipe"));
+    ASSERT_TRUE(reader.IsOpen());
+    pt::OpenWatch watch(PathOf("pipe"));
+    if (!watch.Ready()) GTEST_SKIP() << "no inotify here to see opens";
+    const auto result = Run(c.args);
+    ExpectLines(result.Output, {c.line});
+    EXPECT_EQ(c.code, result.ExitCode);
+    EXPECT_FALSE(watch.Opened()) << "the FIFO was opened";
+    EXPECT_TRUE(pt::PathExists(PathOf("old.log")));
+    ASSERT_EQ(pt::RemoveFile(PathOf("pipe")), 0);
+  }
+}
+
+// Standard output that cannot be written (a full disk, here /dev/full) ends the run with exit
+// code 3: nothing may pass for a success whose report was lost. A run that writes nothing has
+// nothing to lose.
+TEST_F(PosixFilesTest, StandardOutputThatCannotBeWritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"Deletions", {"-t=", "-a=1", "-p=*.log", "-D={dir}"}, 3, true},
+      {"Help", {"-h"}, 3, false},
+      {"NothingWritten", {"-t=", "-v=0", "-a=1", "-p=*.log", "-D={dir}"}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeAgedFile("a.log", 10);
+    MakeAgedFile("b.log", 9);
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full",
+                                     platform::FromNative(program_)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto result = Run(args, platform::ToNative("/bin/sh"));
+    ExpectLines(result.Output, {});
+    EXPECT_EQ(c.code, result.ExitCode);
+    EXPECT_EQ(!c.deleted, pt::PathExists(PathOf("a.log")));
+    EXPECT_EQ(!c.deleted, pt::PathExists(PathOf("b.log")));
+  }
+}
+
 }  // namespace
 }  // namespace kestrove::e2e

@@ -60,6 +60,8 @@ TEST_P(NoProcTest, ProgramDirectoryServesEverything) {
     GTEST_SKIP() << "needs root, a mount namespace and a build without sanitizers";
   const Start& start = GetParam();
   UseCopiedProgram("bin/kestrove");
+  MakeParents("work/link");
+  ASSERT_TRUE(pt::MakeSymlink(PathOf("bin/kestrove"), PathOf("work/link")));
   // The default configuration file beside the program raises the minimum age above young.log's.
   MakeTextFile("bin/kestrove.conf", {"-a=5"});
   MakeAgedFile("bin/old.log", 10);
@@ -86,6 +88,8 @@ TEST_P(NoProcTest, RelativeDirectoryValue) {
     GTEST_SKIP() << "needs root, a mount namespace and a build without sanitizers";
   const Start& start = GetParam();
   UseCopiedProgram("bin/kestrove");
+  MakeParents("work/link");
+  ASSERT_TRUE(pt::MakeSymlink(PathOf("bin/kestrove"), PathOf("work/link")));
   MakeAgedFile("bin/logs/old.log", 10);
   MakeAgedFile("work/logs/precious.log", 10);
   ASSERT_FALSE(HasFatalFailure());
@@ -99,11 +103,14 @@ TEST_P(NoProcTest, RelativeDirectoryValue) {
 
 INSTANTIATE_TEST_SUITE_P(E2e, NoProcTest,
                          ::testing::Values(Start{"AbsolutePath", "{dir}bin/kestrove", "{dir}bin/"},
-                                           // Made absolute against the current directory, as given.
-                                           Start{"RelativePath", "../bin/kestrove",
-                                                 "{dir}work/../bin/"},
+                                           // Made absolute against the current directory and
+                                           // resolved.
+                                           Start{"RelativePath", "../bin/kestrove", "{dir}bin/"},
                                            // Found on PATH.
-                                           Start{"BareName", "kestrove", "{dir}bin/", true}),
+                                           Start{"BareName", "kestrove", "{dir}bin/", true},
+                                           // Through a symbolic link: the real directory, as
+                                           // /proc/self/exe would give it.
+                                           Start{"SymbolicLink", "{dir}work/link", "{dir}bin/"}),
                          StartName);
 
 }  // namespace

@@ -1,0 +1,356 @@
+// The cleanup run on a directory and a clock in memory: one file under several names, one UTC
+// offset per run, entries that cannot be examined, the run's own log file, the log file opened
+// before the first removal, and the exact age boundary, to the tick.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/testing.h"
+#include "test_util.h"
+#include "tool/cleanup_run.h"
+#include "virtual_disk.h"
+
+namespace kestrove {
+namespace {
+
+using platform::FileTime;
+using platform::NativeString;
+using testing::ExitCalled;
+using testing::FixedClock;
+using testing::Lines;
+using testing::MemoryLogger;
+using testing::N;
+using testing::VirtualDisk;
+namespace pt = platform::testing;
+
+constexpr std::int64_t kTicksPerHour = 36000000000;
+constexpr double kDayTicks = static_cast<double>(pt::kTicksPerDay);
+
+// 2024-10-28 12:00:00 UTC, the day after Europe's autumn daylight-saving change.
+const FileTime kNow = platform::FileTimeFromUnix(1730116800, 0);
+
+// A time `days` days before kNow, to the tick.
+FileTime DaysAgo(double days) {
+  return kNow - static_cast<FileTime>(days * kDayTicks);
+}
+
+// How a run writes its lines.
+enum class Output { kStandard, kLogFile };
+
+class CleanupSeamsTest : public ::testing::TestWithParam<Output> {
+ protected:
+  void SetUp() override {
+    disk_.Dir = N("v") + NativeString(1, platform::kPathSeparator);
+    settings_.WorkDir = platform::FromNative(disk_.Dir);
+    settings_.Patterns = {"*.log"};
+    log_.TimeStampFormat.clear();
+    if (GetParam() == Output::kLogFile) {
+      log_.LogFile = N("run.txt");
+      log_.SetFileWriter([this](const NativeString&, std::string_view data) {
+        logFile_ += data;
+        return 0;
+      });
+    }
+  }
+
+  void Add(const std::string& name, FileTime time, std::uint64_t inode, int examineError = 0) {
+    disk_.Entries.push_back({N(name), time, inode, true, examineError});
+  }
+  // Runs the cleanup and returns its lines, wherever they went.
+  std::vector<std::string> Run(int expectedCode, const std::function<void()>& afterScan = {}) {
+    EXPECT_EQ(RunCleanup(settings_, log_, afterScan, &clock_, &disk_), expectedCode);
+    return Lines(GetParam() == Output::kLogFile ? logFile_ : log_.Output);
+  }
+  std::string Path(const std::string& name) const { return settings_.WorkDir + name; }
+
+  VirtualDisk disk_;
+  FixedClock clock_{{kNow, kTicksPerHour}};
+  MemoryLogger log_{1};
+  std::string logFile_;
+  TCleanupSettings settings_;
+};
+
+// A file renamed while the directory is read shows under its old and its new name; log rotation
+// does that. Both names are one file: it takes one keep place, so old2.log stays.
+TEST_P(CleanupSeamsTest, RenamedDuringTheReadKeepsOnePlace) {
+  Add("old1.log", DaysAgo(10), 1);
+  Add("app8.log", DaysAgo(1), 8);
+  Add("old2.log", DaysAgo(9), 2);
+  Add("app29.log", DaysAgo(1), 8);
+  settings_.KeepCount = 2;
+  // By the time of the removals the old name is gone.
+  const auto rename = [this] { disk_.Entries.erase(disk_.Entries.begin() + 1); };
+  EXPECT_EQ(Run(0, rename), std::vector<std::string>{"deleting (age=10.00): " + Path("old1.log")});
+  EXPECT_EQ(disk_.Names(), (std::vector<std::string>{"old2.log", "app29.log"}));
+}
+
+// A file with several names goes as a whole: each removed name has its line, and a name already
+// gone (the old name of a renamed file) is passed over without one. When no name can be removed
+// the failures are reported.
+TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesGoesAsAWhole) {
+  struct Case {
+    const char* name;
+    bool oldNameGone;
+    bool fileGone;
+    std::vector<std::string> lines;  // "%s" stands for the directory
+    std::vector<std::string> left;
+    int code;
+  };
+  const Case cases[] = {
+      {"HardLinks",
+       false,
+       false,
+       {"deleting (age=10.00): %sa.log", "deleting (age=10.00): %sb.log"},
+       {"young.log"},
+       0},
+      {"RenamedOldNameGone", true, false, {"deleting (age=10.00): %sb.log"}, {"young.log"}, 0},
+      {"AllNamesGone",
+       true,
+       true,
+       {"deleting (age=10.00): %sa.log - failed with error 2",
+        "deleting (age=10.00): %sb.log - failed with error 2"},
+       {"young.log"},
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    disk_.Entries.clear();
+    log_.Output.clear();
+    logFile_.clear();
+    Add("a.log", DaysAgo(10), 4);
+    Add("young.log", DaysAgo(1), 5);
+    Add("b.log", DaysAgo(10), 4);
+    settings_.KeepCount = 1;
+    const auto change = [&] {
+      if (c.oldNameGone) disk_.Entries.erase(disk_.Entries.begin());
+      if (c.fileGone) disk_.Entries.pop_back();
+    };
+    std::vector<std::string> expected;
+    for (const std::string& line : c.lines) {
+      expected.push_back(line.substr(0, line.find("%s")) + settings_.WorkDir +
+                         line.substr(line.find("%s") + 2));
+    }
+    EXPECT_EQ(Run(c.code, change), expected);
+    EXPECT_EQ(disk_.Names(), c.left);
+  }
+}
+
+// Names of one file are kept together too: with two keep places the file and young.log stay.
+TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesIsKeptAsAWhole) {
+  Add("a.log", DaysAgo(10), 4);
+  Add("b.log", DaysAgo(10), 4);
+  Add("young.log", DaysAgo(1), 5);
+  Add("old.log", DaysAgo(20), 6);
+  settings_.KeepCount = 2;
+  EXPECT_EQ(Run(0), std::vector<std::string>{"deleting (age=20.00): " + Path("old.log")});
+  EXPECT_EQ(disk_.Names(), (std::vector<std::string>{"a.log", "b.log", "young.log"}));
+}
+
+// Ages are measured to the tick: a file exactly AgeMin days old is kept, one 100 ns older goes.
+TEST_P(CleanupSeamsTest, ExactAgeBoundary) {
+  settings_.AgeMin = 3;
+  Add("exact.log", kNow - 3 * pt::kTicksPerDay, 1);
+  Add("older.log", kNow - 3 * pt::kTicksPerDay - 1, 2);
+  Add("future.log", kNow + 1, 3);
+  EXPECT_EQ(Run(0), std::vector<std::string>{"deleting (age=3.00): " + Path("older.log")});
+  EXPECT_EQ(disk_.Names(), (std::vector<std::string>{"exact.log", "future.log"}));
+}
+
+// One UTC offset per run, the one in force at the reference instant: every age is the time that
+// really passed, whatever the offset, also when the file was written before a daylight-saving
+// change (2.98 days before kNow was summer time in Europe), and dates are shown with that offset.
+TEST_P(CleanupSeamsTest, OneUtcOffsetPerRun) {
+  struct Case {
+    std::int64_t offsetHours;
+    std::string date;  // of the file at 2.98 days, as the level-4 list shows it
+  };
+  const Case cases[] = {{1, "10/25/24 13:28:48"},
+                        {2, "10/25/24 14:28:48"},
+                        {0, "10/25/24 12:28:48"},
+                        {-5, "10/25/24 07:28:48"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offsetHours);
+    disk_.Entries.clear();
+    log_.Output.clear();
+    logFile_.clear();
+    clock_.Reading.UtcOffset = c.offsetHours * kTicksPerHour;
+    Add("a.log", DaysAgo(2.98), 1);
+    Add("b.log", DaysAgo(3.01), 2);
+    settings_.AgeMin = 3;
+    log_.Verbose = 4;
+    const std::vector<std::string> lines = Run(0);
+    log_.Verbose = 1;
+    const auto has = [&lines](const std::string& line) {
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("index=1, Filename=a.log, age=2.98, date=" + c.date))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(has("deleting (age=3.01): " + Path("b.log")));
+    EXPECT_TRUE(has("skipped (age 2.98): " + Path("a.log")));
+    EXPECT_EQ(disk_.Names(), std::vector<std::string>{"a.log"});
+  }
+}
+
+// An entry that cannot be examined, or a read that fails part-way, is one line and exit code 5;
+// the run goes on with what it read. An entry that is gone by then is no error.
+TEST_P(CleanupSeamsTest, ScanErrorsAreNeverLost) {
+  struct Case {
+    const char* name;
+    std::vector<int> examineErrors;  // of a.log, bad1.log, b.log, bad2.log, c.log
+    std::size_t readFailsAfter;      // 0: the read does not fail
+    int code;
+    std::vector<std::string> lines;  // "%s" stands for the directory
+    std::vector<std::string> left;
+  };
+  const std::vector<std::string> all = {"a.log", "bad1.log", "b.log", "bad2.log", "c.log"};
+  const Case cases[] = {
+      {"OneEntryFails",
+       {0, 5, 0, 0, 0},
+       0,
+       5,
+       {"reading directory %s - failed with error 5", "deleting (age=10.00): %sa.log",
+        "deleting (age=8.00): %sb.log", "deleting (age=7.00): %sbad2.log"},
+       {"bad1.log", "c.log"}},
+      // The first error is the one named, once.
+      {"TwoEntriesFail",
+       {0, 13, 0, 5, 0},
+       0,
+       5,
+       {"reading directory %s - failed with error 13", "deleting (age=10.00): %sa.log",
+        "deleting (age=8.00): %sb.log"},
+       {"bad1.log", "bad2.log", "c.log"}},
+      {"ReadFailsPartWay",
+       {0, 0, 0, 0, 0},
+       2,
+       5,
+       {"reading directory %s - failed with error 5", "deleting (age=10.00): %sa.log"},
+       {"bad1.log", "b.log", "bad2.log", "c.log"}},
+      {"EntryGoneMeanwhile",
+       {0, 2, 0, 2, 0},
+       0,
+       0,
+       {"deleting (age=10.00): %sa.log", "deleting (age=8.00): %sb.log"},
+       {"bad1.log", "bad2.log", "c.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    disk_.Entries.clear();
+    log_.Output.clear();
+    logFile_.clear();
+    const double ages[] = {10, 9, 8, 7, 1};
+    for (std::size_t i = 0; i < all.size(); ++i)
+      Add(all[i], DaysAgo(ages[i]), i + 1, c.examineErrors[i]);
+    disk_.ReadError = c.readFailsAfter ? 5 : 0;
+    disk_.ReadFailsAfter = c.readFailsAfter;
+    settings_.KeepCount = 1;
+    std::vector<std::string> expected;
+    for (const std::string& line : c.lines) {
+      expected.push_back(line.substr(0, line.find("%s")) + settings_.WorkDir +
+                         line.substr(line.find("%s") + 2));
+    }
+    EXPECT_EQ(Run(c.code), expected);
+    EXPECT_EQ(disk_.Names(), c.left);
+  }
+}
+
+// The run's own log file, in the directory and matching the pattern, takes no place and is
+// never removed; so -k=1 keeps young.log, not the log.
+TEST_P(CleanupSeamsTest, OwnLogFileIsNeverListed) {
+  log_.LogFile = disk_.Dir + N("run.log");
+  if (GetParam() == Output::kStandard) log_.SetFileWriter([](auto&&...) { return 0; });
+  Add("run.log", DaysAgo(20), 1);
+  Add("old.log", DaysAgo(10), 2);
+  Add("young.log", DaysAgo(1), 3);
+  settings_.AgeMin = 1;
+  settings_.KeepCount = 1;
+  EXPECT_EQ(RunCleanup(settings_, log_, {}, &clock_, &disk_), 0);
+  EXPECT_EQ(disk_.Names(), (std::vector<std::string>{"run.log", "young.log"}));
+}
+
+// A log file that the run's own first lines create (at level 3, before the scan) is its own too.
+TEST(CleanupOwnLogTest, CreatedByTheRunsFirstLines) {
+  VirtualDisk disk;
+  disk.Dir = N("v") + NativeString(1, platform::kPathSeparator);
+  disk.Entries = {{N("old.log"), DaysAgo(10), 1, true, 0}};
+  FixedClock clock({kNow, 0});
+  MemoryLogger log(3);
+  log.TimeStampFormat.clear();
+  log.LogFile = disk.Dir + N("run.log");
+  log.SetFileWriter([&disk](const NativeString&, std::string_view) {
+    if (!disk.Has("run.log")) disk.Entries.push_back({N("run.log"), kNow, 2, true, 0});
+    return 0;
+  });
+  TCleanupSettings settings;
+  settings.WorkDir = platform::FromNative(disk.Dir);
+  settings.Patterns = {"*.log"};
+  settings.AgeMin = -1;  // even a file written just now is old enough
+  EXPECT_EQ(RunCleanup(settings, log, {}, &clock, &disk), 0);
+  EXPECT_EQ(disk.Names(), std::vector<std::string>{"run.log"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Seams, CleanupSeamsTest,
+                         ::testing::Values(Output::kStandard, Output::kLogFile),
+                         [](const ::testing::TestParamInfo<Output>& row) {
+                           return row.param == Output::kStandard ? "StandardOutput" : "LogFile";
+                         });
+
+// No removal goes unrecorded: a log file that cannot be opened ends the run with exit code 3
+// before the first removal; a run that removes nothing never opens it.
+TEST(CleanupLogFileTest, OpenedBeforeTheFirstRemoval) {
+  struct Case {
+    const char* name;
+    int ageMin;
+    bool fake;
+    std::uint8_t verbose;
+    int opens;  // attempts to open the log file
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"SomethingToRemove", 1, false, 1, 1, {"old.log", "young.log"}},
+      {"NothingToRemove", 30, false, 1, 0, {"old.log", "young.log"}},
+      {"FakeRemovesNothing", 1, true, 1, 1, {"old.log", "young.log"}},
+      // At level 0 removals write no line: the log is not needed for them.
+      {"LevelZero", 1, false, 0, 0, {"young.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualDisk disk;
+    disk.Dir = N("v") + NativeString(1, platform::kPathSeparator);
+    disk.Entries = {{N("old.log"), DaysAgo(10), 1, true, 0},
+                    {N("young.log"), DaysAgo(0.5), 2, true, 0}};
+    FixedClock clock({kNow, 0});
+    MemoryLogger log(c.verbose);
+    log.TimeStampFormat.clear();
+    log.LogFile = N("missing/run.log");
+    int opens = 0;
+    log.SetFileWriter([&opens](const NativeString&, std::string_view) {
+      ++opens;
+      return platform::kCannotOpenFile;
+    });
+    TCleanupSettings settings;
+    settings.WorkDir = platform::FromNative(disk.Dir);
+    settings.Patterns = {"*.log"};
+    settings.AgeMin = c.ageMin;
+    settings.Fake = c.fake;
+    int code = 0;
+    try {
+      code = RunCleanup(settings, log, {}, &clock, &disk);
+    } catch (const ExitCalled& exit) {
+      code = exit.Code;
+    }
+    EXPECT_EQ(opens, c.opens);
+    EXPECT_EQ(code, c.opens ? 3 : 0);
+    EXPECT_EQ(log.Output, c.opens ? "Error 103: cannot write to file missing/run.log" +
+                                        std::string(platform::kLineEnd)
+                                  : "");
+    EXPECT_EQ(disk.Names(), c.left);
+  }
+}
+
+}  // namespace
+}  // namespace kestrove

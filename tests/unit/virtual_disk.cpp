@@ -1,0 +1,95 @@
+#include "virtual_disk.h"
+
+#include <algorithm>
+
+namespace kestrove::testing {
+namespace {
+
+constexpr std::uint64_t kVolume = 7;
+
+class VirtualScan final : public platform::DirectoryScan {
+ public:
+  explicit VirtualScan(VirtualDisk& disk) : disk_(disk) {}
+
+  bool Next(const platform::NameFilter& wanted, platform::DirEntry* entry) override {
+    for (;;) {
+      if (disk_.ReadError != 0 && position_ == disk_.ReadFailsAfter) {
+        if (readError_ == 0) readError_ = disk_.ReadError;
+        return false;
+      }
+      if (position_ >= disk_.Entries.size()) return false;
+      const VirtualDisk::Entry e = disk_.Entries[position_++];
+      if (!wanted(e.Name)) continue;
+      if (e.ExamineError != 0) {
+        if (e.ExamineError != kEntryGone && readError_ == 0) readError_ = e.ExamineError;
+        continue;
+      }
+      entry->Name = e.Name;
+      entry->Listable = e.Listable;
+      entry->CreationTime = e.LastWrite;
+      entry->LastWriteTime = e.LastWrite;
+      entry->LastAccessTime = e.LastWrite;
+      entry->Identity = {kVolume, e.Inode};
+      return true;
+    }
+  }
+
+  int ReadError() const override { return readError_; }
+
+  int Remove(const platform::NativeChar* name, const platform::FileIdentity& identity,
+             platform::FileTime lastWriteTime) const override {
+    return disk_.Remove(name, identity, lastWriteTime);
+  }
+
+ private:
+  VirtualDisk& disk_;
+  std::size_t position_ = 0;
+  int readError_ = 0;
+};
+
+}  // namespace
+
+bool VirtualDisk::Has(const std::string& name) const {
+  const platform::NativeString native(name.begin(), name.end());
+  return std::any_of(Entries.begin(), Entries.end(),
+                     [&](const Entry& e) { return e.Name == native; });
+}
+
+std::vector<std::string> VirtualDisk::Names() const {
+  std::vector<std::string> names;
+  for (const Entry& e : Entries) names.push_back(platform::FromNative(e.Name));
+  return names;
+}
+
+std::unique_ptr<platform::DirectoryScan> VirtualDisk::OpenDirectory(
+    const platform::NativeString& dir, int* error) {
+  *error = 0;
+  if (dir != Dir) return nullptr;
+  return std::make_unique<VirtualScan>(*this);
+}
+
+bool VirtualDisk::ReadIdentity(const platform::NativeString& path,
+                               platform::FileIdentity* out) const {
+  for (const Entry& e : Entries) {
+    if (Dir + e.Name == path) {
+      *out = {kVolume, e.Inode};
+      return true;
+    }
+  }
+  return false;
+}
+
+int VirtualDisk::Remove(const platform::NativeString& name, const platform::FileIdentity& identity,
+                        platform::FileTime lastWriteTime) {
+  const auto found =
+      std::find_if(Entries.begin(), Entries.end(), [&](const Entry& e) { return e.Name == name; });
+  if (found == Entries.end() || !(platform::FileIdentity{kVolume, found->Inode} == identity) ||
+      found->LastWrite != lastWriteTime) {
+    return platform::DirectoryScan::kEntryGone;
+  }
+  Entries.erase(found);
+  Removed.push_back(name);
+  return 0;
+}
+
+}  // namespace kestrove::testing

@@ -1,0 +1,64 @@
+// A directory and a clock in memory, for the cleanup run's seams: entries with chosen times,
+// identities and faults, removals that change what is left, and a fixed clock reading. With
+// them a run is exact to the tick and free of timing luck.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filelist/disk_interface.h"
+#include "platform/platform.h"
+
+namespace kestrove::testing {
+
+// A clock that always gives the same reading.
+class FixedClock final : public TClock {
+ public:
+  explicit FixedClock(platform::ClockReading reading) : Reading(reading) {}
+  platform::ClockReading Now() const override { return Reading; }
+  platform::ClockReading Reading;
+};
+
+// One directory in memory. Its path is Dir; every other path opens as a missing directory.
+class VirtualDisk final : public TDiskInterface {
+ public:
+  struct Entry {
+    platform::NativeString Name;
+    platform::FileTime LastWrite = 0;
+    // The file's identity within the disk: entries with one inode are one file.
+    std::uint64_t Inode = 0;
+    // Whether the platform would list it (a regular file); false for a directory.
+    bool Listable = true;
+    // The error examining the entry gives (it is then skipped), or 0.
+    int ExamineError = 0;
+  };
+
+  // The directory's path as the run names it, with a trailing separator.
+  platform::NativeString Dir;
+  // The entries, in the order an enumeration returns them; removals take theirs out.
+  std::vector<Entry> Entries;
+  // The enumeration fails with ReadError after handing out ReadFailsAfter entries (filtered or
+  // not); a ReadError of 0 never fails.
+  int ReadError = 0;
+  std::size_t ReadFailsAfter = 0;
+  // The names removed, in the order of their removal.
+  std::vector<platform::NativeString> Removed;
+
+  // Returns whether an entry named `name` is there.
+  bool Has(const std::string& name) const;
+  // The names of the entries there, in enumeration order.
+  std::vector<std::string> Names() const;
+
+  std::unique_ptr<platform::DirectoryScan> OpenDirectory(const platform::NativeString& dir,
+                                                         int* error) override;
+  bool ReadIdentity(const platform::NativeString& path, platform::FileIdentity* out) const override;
+  // Removes the entry `name` if it is still the file with `identity` and `lastWriteTime`, as a
+  // real directory's Remove does.
+  int Remove(const platform::NativeString& name, const platform::FileIdentity& identity,
+             platform::FileTime lastWriteTime);
+};
+
+}  // namespace kestrove::testing
