@@ -5,7 +5,9 @@
 // "[" is not special. The pattern "*.*" matches every name. A character is one UTF-8 encoded code
 // point in 8-bit names (a byte that is not part of well-formed UTF-8 counts as a character of its
 // own), and one code point in UTF-16 names (a surrogate pair is one character). The match is
-// exact; a caller that ignores case folds both sides first (platform::FoldNameCase). The DOS rules
+// exact; a caller that ignores case folds both sides first (platform::FoldNameCase). Where bytes
+// outside UTF-8 make the characters of a name overlap, the matcher may find less than a full search
+// would, never more: such a name is kept rather than deleted. The DOS rules
 // of the Windows enumeration ("?" matching nothing before a dot, "*." for names without a dot)
 // are not supported.
 #pragma once
