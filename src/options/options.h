@@ -56,10 +56,11 @@ class TParamList {
   // name. A line ends at CR, CR LF or LF; Ctrl-Z ends the file; leading blanks are dropped;
   // blank lines and comment lines are skipped. A UTF-8 byte-order mark at the start is skipped;
   // a file that is valid UTF-8 is read as it is, any other as the ANSI code page
-  // (platform::FromAnsiCodePage: converted to UTF-8 on Windows, bytes on POSIX). Returns the outcome: the
-  // file must be a regular file, readable, at most kMaxConfFileBytes long and text (no NUL byte,
-  // no UTF-16 byte-order mark, nothing but blanks and line ends after a Ctrl-Z); a file refused for
-  // any of these adds no entry at all, so that no line of it can be lost without a word.
+  // (platform::FromAnsiCodePage: converted to UTF-8 on Windows, bytes on POSIX). Returns the
+  // outcome: the file must be a regular file, readable, at most kMaxConfFileBytes long and text (no
+  // NUL byte, no UTF-16 byte-order mark, nothing but blanks and line ends after a Ctrl-Z); a file
+  // refused for any of these adds no entry at all, so that no line of it can be lost without a
+  // word.
   TConfFileResult LoadFromConfFile(const std::string& fileName);
   // Appends the entries of configuration-file text (see LoadFromConfFile) without touching
   // Origin.

@@ -58,12 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error: argument \"fake\" is not an option"),
         // Windows writes output in the ANSI code page (1252 in the tests): U+2013 is 0x96 there,
         // U+00A0 is 0xA0.
-        Refused("EnDashPasted", {"-D={dir}", "-p=*.log", "\xe2\x80\x93" "f"},
+        Refused("EnDashPasted",
+                {"-D={dir}", "-p=*.log",
+                 "\xe2\x80\x93"
+                 "f"},
                 std::string("Error: argument \"") +
                     (platform::kWindowsPaths ? "\x96" : "\xe2\x80\x93") + "f\" is not an option"),
         Refused("LeadingNoBreakSpace", {"-D={dir}", "-p=*.log", "\xc2\xa0-f"},
-                std::string("Error: argument \"") + (platform::kWindowsPaths ? "\xa0" : "\xc2\xa0") +
-                    "-f\" is not an option"),
+                std::string("Error: argument \"") +
+                    (platform::kWindowsPaths ? "\xa0" : "\xc2\xa0") + "-f\" is not an option"),
         Refused("LeadingBlank", {"-D={dir}", "-p=*.log", " -f"},
                 "Error: argument \" -f\" is not an option"),
         Refused("ControlCharactersShown", {"-D={dir}", "-p=*.log", "a\tb\x1b"},

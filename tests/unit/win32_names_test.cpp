@@ -139,9 +139,9 @@ TEST(Win32Text, Utf8InsideCodePageOutside) {
       {"caf\u00e9 \u20ac.log", "caf\xe9 \x80.log"},
       {"\u65e5\u672c.log", "??.log"},
       {"\U0001F600.log", "?.log"},
-      {"a\uff0a.log", "a?.log"},                    // fullwidth asterisk, not "*"
+      {"a\uff0a.log", "a?.log"},                     // fullwidth asterisk, not "*"
       {"C:\\logs\u2215..\u2215x", "C:\\logs?..?x"},  // division slash, not "/"
-      {"C:\\\uff574", "C:\\?4"},                    // fullwidth w, not "w"
+      {"C:\\\uff574", "C:\\?4"},                     // fullwidth w, not "w"
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::FromNative(platform::ToNative(c.text)), c.text);

@@ -12,7 +12,9 @@ namespace pt = platform::testing;
 // A directory name outside ASCII ("\u00dcbung \u00e4"), and how output in the ANSI code page of
 // the tests (1252) writes it.
 const NativeString kNonAsciiName = L"\u00dcbung \u00e4";
-const std::string kNonAsciiOutput = "\xdc" "bung \xe4";
+const std::string kNonAsciiOutput =
+    "\xdc"
+    "bung \xe4";
 
 class CommandLineTest : public E2eTest {
  protected:

@@ -11,9 +11,9 @@ namespace {
 namespace pt = platform::testing;
 
 // Names in UTF-8, as the test source writes them.
-const std::string kJapanese = "\u65e5\u672c";      // two characters, neither in code page 1252
-const std::string kEmoji = "\U0001F600";             // one character, a surrogate pair in UTF-16
-const std::string kCafe = "caf\u00e9.log";           // in code page 1252 as "caf\xe9.log"
+const std::string kJapanese = "\u65e5\u672c";  // two characters, neither in code page 1252
+const std::string kEmoji = "\U0001F600";       // one character, a surrogate pair in UTF-16
+const std::string kCafe = "caf\u00e9.log";     // in code page 1252 as "caf\xe9.log"
 
 class WindowsTextTest : public E2eCaseTest {};
 
@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
             .Args({"-t=", "-D={dir}", "-p=*.log", "-l={dir}run.txt"})
             .Files({{kCafe, 10}, {kJapanese + ".log", 10}})
             .Outputs({{"run.txt",
-                       {"deleting (age=10.00): {dir}caf\xe9.log", "deleting (age=10.00): {dir}??.log"}}})),
+                       {"deleting (age=10.00): {dir}caf\xe9.log",
+                        "deleting (age=10.00): {dir}??.log"}}})),
     CaseName);
 
 // The program in a folder whose name the code page cannot hold: it finds its help, its default
