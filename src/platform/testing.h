@@ -2,6 +2,7 @@
 // files, links and child processes. Linked into test programs only, never into Kestrove.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,11 +77,13 @@ class HeldFile {
   ~HeldFile();
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;
-  bool IsOpen() const { return handle_ != kNoHandle; }
+  // Returns whether the file could be opened and is held.
+  bool IsOpen() const { return held_ != nullptr; }
 
  private:
-  static constexpr long long kNoHandle = -1;
-  long long handle_ = kNoHandle;
+  // The open file: a descriptor on POSIX, a handle on Windows. Null when the open failed.
+  struct Held;
+  std::unique_ptr<Held> held_;
 };
 
 // The outcome of a child process.
