@@ -556,9 +556,6 @@ std::string FromAnsiCodePage(std::string_view text) {
   return FromNative(wide);
 }
 
-return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int* error) {
   // Held without delete sharing: the directory cannot be moved or removed while the run holds
   // it, and every removal goes through this handle.
