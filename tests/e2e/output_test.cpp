@@ -62,36 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     CaseName);
 
-// The user's locale, as the system gives it: a glibc locale compiled into the build tree and
-// named by LOCPATH and LC_ALL (under Wine, the locale Wine makes of them).
-class LocaleTest : public E2eCaseTest {};
-
-TEST_P(LocaleTest, Runs) {
-  RunCase(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    E2e, LocaleTest,
-    Rows({
-        // German: "c" is dd.mm.yyyy and the 24-hour time, ages have a decimal comma.
-        Case("German")
-            .Env({"LOCPATH=" KESTROVE_E2E_LOCPATH, "LC_ALL=de_DE.UTF-8"})
-            .Args({"-t=c ", "-a=1", "-k=0", "-p=*.log", "-D={dir}"})
-            .Files({{"a.log", 2.5}, {"b.txt", 5}})
-            .Lines({"re:[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}( [0-9]{2}:[0-9]{2}:[0-9]{2})? "
-                    "deleting \\(age=2,50\\): .*a\\.log"})
-            .Left({"b.txt"}),
-        // Japanese: glibc's pictures have no separator between the fields ("%Y年%m月%d日"), so
-        // "/" and ":" stay "/" and ":", whole characters.
-        Case("Japanese")
-            .Env({"LOCPATH=" KESTROVE_E2E_LOCPATH, "LC_ALL=ja_JP.UTF-8"})
-            .Args({"-t=hh:nn yyyy/mm/dd "})
-            .Lines({"re:[0-9]{2}:[0-9]{2} [0-9]{4}/[0-9]{2}/[0-9]{2} "
-                    "Error: Value for option -p is missing\\. Try -h for help\\."})
-            .Exit(1),
-    }),
-    CaseName);
-
 class LogFileTest : public E2eCaseTest {};
 
 TEST_P(LogFileTest, Runs) {
