@@ -29,6 +29,9 @@ packages=(
   # tests as another user (setpriv), server locks of the test Wine prefix (lslocks), a mount
   # namespace without /proc (unshare, and /bin/mount from mount; /bin/sh from dash)
   util-linux mount dash
+  # the end-to-end tests in other locales: localedef (libc-bin) compiles glibc's locale sources,
+  # which the package locales holds
+  locales
   # what the scripts call besides: git ls-files, find, tar (dpkg-deb calls it), gzip and zcat, sed,
   # grep, awk, diff and the coreutils (mktemp, touch, date, sort, readlink, env, md5sum, od, ...)
   git findutils tar gzip sed grep mawk diffutils coreutils

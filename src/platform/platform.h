@@ -108,6 +108,33 @@ struct FormatSettings {
                                  "Thursday", "Friday", "Saturday"};
 };
 
+// The date and time pictures a locale gives, in the notation of the system they come from. A
+// picture the system does not give stays empty.
+struct LocalePictures {
+  enum class Notation {
+    Strftime,  // POSIX nl_langinfo: "%d.%m.%Y", "%H:%M:%S"
+    Windows,   // GetLocaleInfoEx: "dd.MM.yyyy", "HH:mm:ss", quoted 'text'
+  };
+  Notation Kind = Notation::Strftime;
+  std::string ShortDate;  // D_FMT; LOCALE_SSHORTDATE
+  std::string LongDate;   // LOCALE_SLONGDATE (POSIX has none)
+  std::string LongTime;   // T_FMT; LOCALE_STIMEFORMAT
+  std::string ShortTime;  // LOCALE_SSHORTTIME (POSIX has none: the long time without seconds)
+  std::string TimeAmPm;   // T_FMT_AMPM, which %r stands for (Windows has none)
+  // LOCALE_SDATE and LOCALE_STIME. POSIX has none: the first ASCII character that is not a letter
+  // in the translated picture, outside quoted text; the default when there is none.
+  std::string DateSeparator;
+  std::string TimeSeparator;
+};
+
+// Translates a locale's pictures into the formatter's letters. Returns the FormatSettings defaults
+// with the four date and time formats and the two separators replaced by what the pictures give:
+// each occurrence of a one-byte separator outside quoted text becomes the separator letter ('/'
+// or ':'), so that the formatter writes the locale's separator there; literal text that holds
+// letters is quoted; conversions without a counterpart are dropped. A picture that is empty, or
+// translates to nothing, leaves its default. Pure: reads nothing from the OS. Cannot fail.
+FormatSettings TranslateLocalePictures(const LocalePictures& pictures);
+
 // Returns the user's format settings, read from the OS once per process. Settings the OS cannot
 // give keep the defaults above. Cannot fail.
 const FormatSettings& UserFormatSettings();
@@ -234,11 +261,6 @@ ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, st
 // Windows) to 8-bit text: UTF-8 on Windows; on POSIX, where 8-bit text is the bytes themselves,
 // unchanged. Never fails.
 std::string FromAnsiCodePage(std::string_view text);
-
-// Compares two file names of configuration files as the platform's file systems tell names
-// apart: exactly on POSIX; on Windows with the ASCII letters a-z folded to A-Z. Returns <0, 0
-// or >0.
-int CompareFileNames(std::string_view a, std::string_view b);
 
 // One entry of a directory enumeration.
 struct DirEntry {

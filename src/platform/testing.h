@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,11 +117,13 @@ class HeldFile {
   ~HeldFile();
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;
-  bool IsOpen() const { return handle_ != kNoHandle; }
+  // Returns whether the file could be opened and is held.
+  bool IsOpen() const { return held_ != nullptr; }
 
  private:
-  static constexpr long long kNoHandle = -1;
-  long long handle_ = kNoHandle;
+  // The open file: a descriptor on POSIX, a handle on Windows. Null when the open failed.
+  struct Held;
+  std::unique_ptr<Held> held_;
 };
 
 // The outcome of a child process.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/text.h"
+
 namespace kestrove {
 namespace {
 
@@ -70,6 +72,12 @@ std::string WithSeparators(std::string_view path, PathStyle style) {
 
 bool DirExists(const std::string& path, int* error) {
   return platform::DirExists(path, error);
+}
+
+int CompareFileNames(std::string_view a, std::string_view b, PathStyle style) {
+  if (style == PathStyle::kWindows) return CompareText(a, b);
+  const int order = a.compare(b);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 }  // namespace kestrove

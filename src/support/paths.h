@@ -64,6 +64,11 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension,
 // "C:/logs" is absolute and "/logs" is the root of the current drive); unchanged under POSIX rules.
 std::string WithSeparators(std::string_view path, PathStyle style = kNativePathStyle);
 
+// Compares two file names of configuration files as the file systems of `style` tell names
+// apart: byte by byte under POSIX rules; under Windows rules as CompareText does, with the ASCII
+// letters a-z folded to A-Z. Returns -1, 0 or +1.
+int CompareFileNames(std::string_view a, std::string_view b, PathStyle style = kNativePathStyle);
+
 // Returns whether `path` names an existing directory; *error (if given) receives the OS error
 // number when the query fails, else 0.
 bool DirExists(const std::string& path, int* error = nullptr);

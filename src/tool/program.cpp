@@ -3,13 +3,9 @@
 #include "tool/cleanup_run.h"
 #include "tool/help.h"
 #include "tool/kestrove_lib.h"
+#include "tool/tool_options.h"
 
 namespace kestrove {
-namespace {
-
-constexpr int kOptionErrorExitCode = 1;
-
-}  // namespace
 
 int RunKestrove(const std::string& programPath, const std::vector<std::string>& args,
                 TLogger& logger, TTextOut out) {

@@ -9,7 +9,6 @@
 namespace kestrove {
 namespace {
 
-constexpr int kOptionErrorExitCode = 1;
 // How deep configuration files may name further ones: the default file or one named on the
 // command line is level 1. A chain longer than this is a mistake, and an endless one would
 // otherwise end only when the stack does.
@@ -127,7 +126,7 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
 }  // namespace
 
 bool TConfFileNames::NameLess::operator()(const std::string& a, const std::string& b) const {
-  return platform::CompareFileNames(a, b) < 0;
+  return CompareFileNames(a, b) < 0;
 }
 
 bool TConfFileNames::Contains(const std::string& name) const {

@@ -16,6 +16,10 @@
 
 namespace kestrove {
 
+// The exit code of every option error: an unknown option, a bad value, a refused configuration
+// file.
+inline constexpr int kOptionErrorExitCode = 1;
+
 // Option IDs: the tool reads its results by these.
 enum TToolOptionID : std::uint8_t {
   idAgeMin = 0,

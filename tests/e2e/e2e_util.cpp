@@ -201,11 +201,13 @@ void E2eTest::UseCopiedProgram(const std::string& name) {
   programDir_ = DirectoryOf(copy8);
 }
 
-pt::ProcessResult E2eTest::Run(const std::vector<std::string>& args, const NativeString& program) {
+pt::ProcessResult E2eTest::Run(const std::vector<std::string>& args, const NativeString& program,
+                               const std::vector<std::string>& env) {
   std::vector<std::string> expanded;
   for (const std::string& arg : args) expanded.push_back(Expand(arg));
-  return pt::RunProcess(program.empty() ? program_ : program, expanded, dir_,
-                        {"LC_ALL=C", "TZ=UTC"});
+  std::vector<std::string> environment = {"LC_ALL=C", "TZ=UTC"};
+  environment.insert(environment.end(), env.begin(), env.end());
+  return pt::RunProcess(program.empty() ? program_ : program, expanded, dir_, environment);
 }
 
 void E2eTest::ExpectLines(const std::string& output,
@@ -234,7 +236,7 @@ void E2eTest::RunCase(const Case& c) {
   if (c.SetupHook) c.SetupHook(dir_);
   if (HasFatalFailure()) return;
 
-  const pt::ProcessResult result = Run(c.ArgList);
+  const pt::ProcessResult result = Run(c.ArgList, NativeString(), c.EnvList);
   std::ostringstream what;
   what << "arguments:";
   for (const std::string& arg : c.ArgList) what << " [" << Expand(arg) << "]";

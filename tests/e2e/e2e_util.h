@@ -63,6 +63,9 @@ struct Case {
   // configuration file bin/cleanup.conf can be put next to it.
   Case& Copied() { return Set(&Case::RunCopy, true); }
   Case& Only(Builds builds) { return Set(&Case::OnlyOn, builds); }
+  // Environment entries "NAME=value" for the run, after LC_ALL=C and TZ=UTC (a name given again
+  // replaces the earlier value). Not expanded.
+  Case& Env(std::vector<std::string> v) { return Set(&Case::EnvList, std::move(v)); }
   // Runs `hook` with the scratch directory (native, with a trailing separator) after the files
   // and texts are made and before the run, for what a row needs beyond them: a link, a directory
   // in a file's place, a time stamp on a text file.
@@ -81,6 +84,7 @@ struct Case {
   std::vector<std::string> AbsentList;
   bool RunCopy = false;
   Builds OnlyOn = Builds::kBoth;
+  std::vector<std::string> EnvList;
   std::function<void(const NativeString& dir)> SetupHook;
 
  private:
@@ -150,9 +154,10 @@ class E2eTest : public ::testing::Test {
   void UseCopiedProgram(const std::string& name);
 
   // Runs `program` (the built one when empty) with the expanded `args` in the scratch directory,
-  // with LC_ALL=C and TZ=UTC.
+  // with LC_ALL=C and TZ=UTC and then the entries of `env`.
   platform::testing::ProcessResult Run(const std::vector<std::string>& args,
-                                       const NativeString& program = NativeString());
+                                       const NativeString& program = NativeString(),
+                                       const std::vector<std::string>& env = {});
 
   // Checks that `output` consists of exactly the expected lines, each ended by the platform's
   // line end.

@@ -76,11 +76,18 @@ TEST(EncodeDateTime, DayCountsFrom1899) {
       2.25, 1e-9);  // leap day counted
 }
 
+// A locale format that names itself ends after a bounded nesting instead of recursing until the
+// stack runs out. "c" is the short date, a blank and the long time; here the short date is "c"
+// again and the long time "tt" again, so each of the four levels writes only its blank; with
+// "dd c" and "hh" each level down to the third writes its day and its hour.
 TEST(FormatDateTime, LocaleFormatsThatNameThemselvesStop) {
   platform::FormatSettings s;
   s.ShortDateFormat = "c";
   s.LongTimeFormat = "tt";
-  EXPECT_NO_FATAL_FAILURE(FormatDateTime("c", kAfternoon, s));
+  EXPECT_EQ(FormatDateTime("c", kAfternoon, s), "    ");
+  s.ShortDateFormat = "dd c";
+  s.LongTimeFormat = "hh";
+  EXPECT_EQ(FormatDateTime("c", kAfternoon, s), "05 05 05   14 14 14");
 }
 
 }  // namespace

@@ -151,6 +151,34 @@ TEST_F(LogFile, UnwritableFileReports103AndExitCode3) {
   }
 }
 
+// The file opens, but a write fails: the disk is full (ENOSPC on Linux, ERROR_DISK_FULL on
+// Windows). The writer below writes through the real AppendToFile until the third line, then
+// answers with that error as AppendToFile would. The lines before it stay in the file, the
+// failing line is not in it, and the error is reported with its number and exit code 3.
+TEST_F(LogFile, WriteFailingAfterTheOpenReportsItsErrorAndExitCode3) {
+  const int kDiskFull = platform::kWindowsPaths ? 112 : 28;
+  const platform::NativeString path = dir_ + N("run.log");
+  MemoryLogger log(1);
+  log.TimeStampFormat.clear();
+  log.LogFile = path;
+  int writes = 0;
+  log.SetFileWriter([&](const platform::NativeString& name, std::string_view data) {
+    if (++writes == 3) return kDiskFull;
+    return platform::AppendToFile(name, data);
+  });
+  log.LogLn(1, "first");
+  log.LogLn(1, "second");
+  try {
+    log.LogLn(1, "third");
+    ADD_FAILURE() << "no exit";
+  } catch (const ExitCalled& e) {
+    EXPECT_EQ(e.Code, 3);
+  }
+  EXPECT_EQ(platform::testing::ReadTextFile(path), "first" + kEnd + "second" + kEnd);
+  EXPECT_EQ(log.Output, "Error " + std::to_string(kDiskFull) + ": cannot write to file " +
+                            platform::FromNative(path) + kEnd);
+}
+
 TEST_F(LogFile, LongNameIsCutToFit255Characters) {
   MemoryLogger log(1);
   log.TimeStampFormat.clear();

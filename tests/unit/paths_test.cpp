@@ -11,20 +11,27 @@ constexpr PathStyle W = PathStyle::kWindows;
 constexpr PathStyle P = PathStyle::kPosix;
 
 TEST(PathRoot, WindowsRules) {
+  // `rest` is what RemovePathRoot leaves.
   struct Case {
     const char* path;
     const char* root;
+    const char* rest;
   };
-  for (const Case& c : {Case{"C:\\dir\\file", "C:"}, Case{"c:\\x", "c:"}, Case{"1:\\x", ""},
-                        Case{"\\\\server\\share\\file", "\\\\server"},
-                        Case{"\\\\server", "\\\\server"}, Case{"\\\\", ""}, Case{"\\\\\\", "\\\\"},
-                        Case{"\\dir", ""}, Case{"C:", "C:"}, Case{"", ""}}) {
+  for (const Case& c :
+       {Case{"C:\\dir\\file", "C:", "\\dir\\file"}, Case{"c:\\x", "c:", "\\x"},
+        Case{"1:\\x", "", "1:\\x"}, Case{"\\\\server\\share\\file", "\\\\server", "\\share\\file"},
+        Case{"\\\\server", "\\\\server", ""}, Case{"\\\\", "", "\\\\"},
+        Case{"\\\\\\", "\\\\", "\\"}, Case{"\\dir", "", "\\dir"}, Case{"C:", "C:", ""},
+        Case{"", "", ""}}) {
     EXPECT_EQ(PathRoot(c.path, W), c.root) << c.path;
     std::string rest = c.path;
     RemovePathRoot(&rest, W);
-    EXPECT_EQ(std::string(c.root) + rest, c.path);
+    EXPECT_EQ(rest, c.rest) << c.path;
   }
   EXPECT_EQ(PathRoot("/var/log", P), "");
+  std::string posix = "/var/log";
+  RemovePathRoot(&posix, P);
+  EXPECT_EQ(posix, "/var/log");
 }
 
 TEST(IsRelativePath, BothStyles) {

@@ -47,133 +47,19 @@ long CurrentUtcOffset() {
   return offset;
 }
 
-// Translates a strftime picture into the formatter's letters. Literal text is quoted so that it
-// is copied unchanged; conversions without a counterpart are dropped.
-std::string TranslatePicture(const char* picture, const char* ampmPicture) {
-  std::string out;
-  std::string literal;
-  auto flushLiteral = [&] {
-    if (literal.empty()) return;
-    // Separators and blanks need no quotes: they are not letters, and the locale's own date and
-    // time separators are turned into the separator letters afterwards.
-    bool plain = true;
-    for (char c : literal) {
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'') {
-        plain = false;
-      }
-    }
-    if (plain) {
-      out += literal;
-    } else {
-      out += '"';
-      for (char c : literal) {
-        if (c != '"') out += c;
-      }
-      out += '"';
-    }
-    literal.clear();
-  };
-  for (const char* p = picture; *p; ++p) {
-    if (*p != '%') {
-      literal += *p;
-      continue;
-    }
-    ++p;
-    while (*p == 'E' || *p == 'O' || *p == '-' || *p == '_' || *p == '0' || *p == '^') ++p;
-    if (!*p) break;
-    const char* piece = nullptr;
-    switch (*p) {
-      case 'd': piece = "dd"; break;
-      case 'e': piece = "d"; break;
-      case 'm': piece = "mm"; break;
-      case 'y': piece = "yy"; break;
-      case 'Y': piece = "yyyy"; break;
-      case 'b':
-      case 'h': piece = "mmm"; break;
-      case 'B': piece = "mmmm"; break;
-      case 'a': piece = "ddd"; break;
-      case 'A': piece = "dddd"; break;
-      // hh follows a 12-hour clock by itself when the format has an am/pm marker.
-      case 'H':
-      case 'k':
-      case 'I':
-      case 'l': piece = "hh"; break;
-      case 'M': piece = "nn"; break;
-      case 'S': piece = "ss"; break;
-      case 'p':
-      case 'P': piece = "ampm"; break;
-      case 'T': piece = "hh:nn:ss"; break;
-      case 'R': piece = "hh:nn"; break;
-      case 'D': piece = "mm/dd/yy"; break;
-      case 'F': piece = "yyyy-mm-dd"; break;
-      case 'r':
-        flushLiteral();
-        if (ampmPicture && *ampmPicture) out += TranslatePicture(ampmPicture, nullptr);
-        continue;
-      case 'n':
-      case 't': literal += ' '; continue;
-      case '%': literal += '%'; continue;
-      default: continue;
-    }
-    flushLiteral();
-    out += piece;
-  }
-  flushLiteral();
-  return out;
-}
-
-// The first separator character of a translated picture between two letter groups.
-std::string FirstSeparator(const std::string& translated, const std::string& fallback) {
-  for (char c : translated) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::string(1, c);
-  }
-  return fallback;
-}
-
-// Replaces every occurrence of `sep` outside quotes by `letter` ('/' or ':'), so that the
-// formatter writes the locale's separator there.
-std::string UseSeparatorLetter(const std::string& format, char sep, char letter) {
-  std::string out;
-  char quote = 0;
-  for (char c : format) {
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == sep) {
-      c = letter;
-    }
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 FormatSettings internal::ReadFormatSettings() {
-  FormatSettings s;
   locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
   if (loc == static_cast<locale_t>(0)) loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  if (loc == static_cast<locale_t>(0)) return s;
+  if (loc == static_cast<locale_t>(0)) return FormatSettings();
 
-  const std::string date = TranslatePicture(nl_langinfo_l(D_FMT, loc), nullptr);
-  const std::string time =
-      TranslatePicture(nl_langinfo_l(T_FMT, loc), nl_langinfo_l(T_FMT_AMPM, loc));
-  if (!date.empty()) {
-    s.DateSeparator = FirstSeparator(date, "/");
-    s.ShortDateFormat =
-        s.DateSeparator.size() == 1 ? UseSeparatorLetter(date, s.DateSeparator[0], '/') : date;
-  }
-  if (!time.empty()) {
-    s.TimeSeparator = FirstSeparator(time, ":");
-    s.LongTimeFormat =
-        s.TimeSeparator.size() == 1 ? UseSeparatorLetter(time, s.TimeSeparator[0], ':') : time;
-    // The short time is the long time without its seconds.
-    std::string shortTime = s.LongTimeFormat;
-    const auto sec = shortTime.find(":ss");
-    if (sec != std::string::npos) shortTime.erase(sec, 3);
-    s.ShortTimeFormat = shortTime;
-  }
+  LocalePictures pictures;
+  pictures.Kind = LocalePictures::Notation::Strftime;
+  pictures.ShortDate = nl_langinfo_l(D_FMT, loc);
+  pictures.LongTime = nl_langinfo_l(T_FMT, loc);
+  pictures.TimeAmPm = nl_langinfo_l(T_FMT_AMPM, loc);
+  FormatSettings s = TranslateLocalePictures(pictures);
   const char* am = nl_langinfo_l(AM_STR, loc);
   const char* pm = nl_langinfo_l(PM_STR, loc);
   if (am && *am) s.TimeAMString = am;
@@ -521,10 +407,6 @@ std::string_view OutputBytes(std::string_view text, std::string*) {
 
 bool internal::WriteConsoleText(std::string_view) {
   return false;
-}
-
-int CompareFileNames(std::string_view a, std::string_view b) {
-  return a.compare(b);
 }
 
 std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int* error) {

@@ -196,14 +196,20 @@ bool ChangeDirectory(const NativeString& dir) {
   return chdir(dir.c_str()) == 0;
 }
 
+struct HeldFile::Held {
+  explicit Held(int fd) : Fd(fd) {}
+  ~Held() { close(Fd); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  int Fd;
+};
+
 HeldFile::HeldFile(const NativeString& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  handle_ = fd < 0 ? kNoHandle : fd;
+  if (fd >= 0) held_ = std::make_unique<Held>(fd);
 }
 
-HeldFile::~HeldFile() {
-  if (handle_ != kNoHandle) close(static_cast<int>(handle_));
-}
+HeldFile::~HeldFile() = default;
 
 ProcessResult RunProcess(const NativeString& program, const std::vector<std::string>& args,
                          const NativeString& workDir, const std::vector<std::string>& extraEnv) {

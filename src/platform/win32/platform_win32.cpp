@@ -1,11 +1,6 @@
 // The platform interface on Windows, on plain Win32 calls.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32/win32.h"
+
 #include <winternl.h>
 
 #include <fcntl.h>
@@ -60,75 +55,19 @@ std::string LocaleText(LCTYPE type, const std::string& fallback) {
   return FromNative(NativeStringView(buffer, static_cast<size_t>(n - 1)));
 }
 
-// Translates a Windows date or time picture into the formatter's letters: M is the month, m the
-// minute, H and h the hour, tt the AM/PM marker; quoted text stays quoted.
-std::string TranslatePicture(const std::string& picture) {
-  std::string out;
-  for (size_t i = 0; i < picture.size();) {
-    const char c = picture[i];
-    size_t run = 1;
-    while (i + run < picture.size() && picture[i + run] == c) ++run;
-    switch (c) {
-      case 'M': out.append(run, 'm'); break;
-      case 'm': out.append(run, 'n'); break;
-      case 'H':
-      case 'h': out.append(run, 'h'); break;
-      case 'd': out.append(run, 'd'); break;
-      case 'y': out.append(run == 1 ? 2 : run, 'y'); break;
-      case 's': out.append(run, 's'); break;
-      case 't': out += "ampm"; break;
-      case 'g': break;  // era: not shown
-      case '\'': {
-        const size_t end = picture.find('\'', i + 1);
-        const std::string text =
-            picture.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-        out += '"' + text + '"';
-        i = end == std::string::npos ? picture.size() : end + 1;
-        continue;
-      }
-      default:
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-          out += '"' + std::string(run, c) + '"';
-        } else {
-          out.append(run, c);
-        }
-    }
-    i += run;
-  }
-  return out;
-}
-
-// Replaces each occurrence of the separator outside quotes by the separator letter.
-std::string UseSeparatorLetter(const std::string& format, const std::string& sep, char letter) {
-  if (sep.size() != 1) return format;
-  std::string out;
-  char quote = 0;
-  for (char c : format) {
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == sep[0]) {
-      c = letter;
-    }
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 FormatSettings internal::ReadFormatSettings() {
-  FormatSettings s;
-  s.DateSeparator = LocaleText(LOCALE_SDATE, s.DateSeparator);
-  s.TimeSeparator = LocaleText(LOCALE_STIME, s.TimeSeparator);
-  s.ShortDateFormat = UseSeparatorLetter(
-      TranslatePicture(LocaleText(LOCALE_SSHORTDATE, "M/d/yyyy")), s.DateSeparator, '/');
-  s.LongDateFormat = TranslatePicture(LocaleText(LOCALE_SLONGDATE, "dddd, MMMM d, yyyy"));
-  s.LongTimeFormat = UseSeparatorLetter(
-      TranslatePicture(LocaleText(LOCALE_STIMEFORMAT, "h:mm:ss tt")), s.TimeSeparator, ':');
-  s.ShortTimeFormat = UseSeparatorLetter(TranslatePicture(LocaleText(LOCALE_SSHORTTIME, "h:mm tt")),
-                                         s.TimeSeparator, ':');
+  const FormatSettings defaults;
+  LocalePictures pictures;
+  pictures.Kind = LocalePictures::Notation::Windows;
+  pictures.ShortDate = LocaleText(LOCALE_SSHORTDATE, "M/d/yyyy");
+  pictures.LongDate = LocaleText(LOCALE_SLONGDATE, "dddd, MMMM d, yyyy");
+  pictures.LongTime = LocaleText(LOCALE_STIMEFORMAT, "h:mm:ss tt");
+  pictures.ShortTime = LocaleText(LOCALE_SSHORTTIME, "h:mm tt");
+  pictures.DateSeparator = LocaleText(LOCALE_SDATE, defaults.DateSeparator);
+  pictures.TimeSeparator = LocaleText(LOCALE_STIME, defaults.TimeSeparator);
+  FormatSettings s = TranslateLocalePictures(pictures);
   s.TimeAMString = LocaleText(LOCALE_S1159, s.TimeAMString);
   s.TimePMString = LocaleText(LOCALE_S2359, s.TimePMString);
   for (int i = 0; i < 12; ++i) {
@@ -159,23 +98,7 @@ bool internal::SetUpStdout() {
 
 namespace {
 
-// Owns one HANDLE and closes it.
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-  ~UniqueHandle() {
-    if (h_) CloseHandle(h_);
-  }
-  UniqueHandle(UniqueHandle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  HANDLE get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-
- private:
-  HANDLE h_ = nullptr;
-};
+using win32::UniqueHandle;
 
 // The ntdll entry points the removal needs. ntdll is mapped into every process, so they are
 // looked up there once instead of being imported.
@@ -540,26 +463,20 @@ bool internal::WriteConsoleText(std::string_view text) {
 int AppendToFile(const NativeString& name, std::string_view text) {
   std::string storage;
   std::string_view data = OutputBytes(text, &storage);
-  HANDLE h = CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return kCannotOpenFile;
+  const UniqueHandle h(CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return kCannotOpenFile;
   // Only a file on disk is a log file: a pipe, a console or a device is refused.
-  if (GetFileType(h) != FILE_TYPE_DISK) {
-    CloseHandle(h);
-    return kCannotOpenFile;
-  }
-  int result = 0;
+  if (GetFileType(h.get()) != FILE_TYPE_DISK) return kCannotOpenFile;
   while (!data.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(data.size() > 0x40000000 ? 0x40000000 : data.size());
-    if (!WriteFile(h, data.data(), chunk, &written, nullptr)) {
-      result = static_cast<int>(GetLastError());
-      break;
+    if (!WriteFile(h.get(), data.data(), chunk, &written, nullptr)) {
+      return static_cast<int>(GetLastError());
     }
     data.remove_prefix(written);
   }
-  CloseHandle(h);
-  return result;
+  return 0;
 }
 
 bool FileExists(const std::string& path) {
@@ -588,14 +505,12 @@ bool EntryExists(const std::string& path) {
 }
 
 bool GetFileIdentity(const std::string& path, FileIdentity* out) {
-  HANDLE h =
-      CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  const UniqueHandle h(CreateFileW(Widen(path).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
-  CloseHandle(h);
-  if (!ok) return false;
+  if (GetFileInformationByHandle(h.get(), &info) == 0) return false;
   out->Volume = info.dwVolumeSerialNumber;
   out->Index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
@@ -651,17 +566,6 @@ std::string FromAnsiCodePage(std::string_view text) {
   NativeString wide(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
   return FromNative(wide);
-}
-
-int CompareFileNames(std::string_view a, std::string_view b) {
-  const auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    const int x = fold(static_cast<unsigned char>(a[i]));
-    const int y = fold(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int* error) {

@@ -1,13 +1,9 @@
 // Test helpers on Windows.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32/win32.h"
 
 #include <map>
+#include <memory>
+#include <utility>
 
 // <windows.h> maps CopyFile to CopyFileA or CopyFileW; the helper of that name is ours.
 #ifdef CopyFile
@@ -18,6 +14,8 @@
 
 namespace kestrove::platform::testing {
 namespace {
+
+using win32::UniqueHandle;
 
 // Quotes one argument for Kestrove's command-line rule (SplitCommandLine): an argument that is
 // empty or holds a blank or a tab goes between double quotes, every other one stays as it is.
@@ -76,14 +74,14 @@ bool RemoveTree(const NativeString& dir) {
 }
 
 bool WriteTextFile(const NativeString& path, const std::string& content) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
   DWORD written = 0;
   const bool ok =
-      WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+      WriteFile(h.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
       written == content.size();
-  return CloseHandle(h) && ok;
+  return h.reset() && ok;
 }
 
 bool SetLastWriteTimeBeyondFileTimes(const NativeString&) {
@@ -120,14 +118,13 @@ bool RenameFile(const NativeString& from, const NativeString& to) {
 }
 
 std::string ReadTextFile(const NativeString& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::string();
+  const UniqueHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return std::string();
   std::string out;
   char buffer[4096];
   DWORD n = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) out.append(buffer, n);
-  CloseHandle(h);
+  while (ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) out.append(buffer, n);
   return out;
 }
 
@@ -136,15 +133,15 @@ bool MakeDirectory(const NativeString& path) {
 }
 
 bool SetLastWriteTime(const NativeString& path, FileTime time) {
-  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle h(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h) return false;
   FILETIME ft;
   ft.dwLowDateTime = static_cast<DWORD>(time & 0xffffffffu);
   ft.dwHighDateTime = static_cast<DWORD>(time >> 32);
-  const bool ok = SetFileTime(h, nullptr, nullptr, &ft) != 0;
-  return CloseHandle(h) && ok;
+  const bool ok = SetFileTime(h.get(), nullptr, nullptr, &ft) != 0;
+  return h.reset() && ok;
 }
 
 bool PathExists(const NativeString& path) {
@@ -184,15 +181,17 @@ bool ChangeDirectory(const NativeString& dir) {
   return SetCurrentDirectoryW(dir.c_str()) != 0;
 }
 
+struct HeldFile::Held {
+  UniqueHandle Handle;
+};
+
 HeldFile::HeldFile(const NativeString& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  handle_ = h == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<long long>(h);
+  UniqueHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h) held_ = std::make_unique<Held>(Held{std::move(h)});
 }
 
-HeldFile::~HeldFile() {
-  if (handle_ != kNoHandle) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-}
+HeldFile::~HeldFile() = default;
 
 namespace {
 
@@ -201,10 +200,12 @@ ProcessResult StartProcess(const NativeString& program, std::wstring commandLine
                            const NativeString& workDir, const std::vector<std::string>& extraEnv) {
   ProcessResult result;
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return result;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE readHandle = nullptr;
+  HANDLE writeHandle = nullptr;
+  if (!CreatePipe(&readHandle, &writeHandle, &sa, 0)) return result;
+  const UniqueHandle readEnd(readHandle);
+  UniqueHandle writeEnd(writeHandle);
+  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
 
   // The environment block: the current one with the extra entries replacing or adding names.
   std::map<std::wstring, std::wstring> env;
@@ -222,36 +223,38 @@ ProcessResult StartProcess(const NativeString& program, std::wstring commandLine
     if (eq != std::wstring::npos) env[wide.substr(0, eq)] = wide.substr(eq + 1);
   }
   std::wstring envBlock;
-  for (const auto& [name, value] : env) envBlock += name + L"=" + value + L'\0';
+  for (const auto& [name, value] : env) {
+    envBlock += name;
+    envBlock += L'=';
+    envBlock += value;
+    envBlock += L'\0';
+  }
   envBlock += L'\0';
 
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = writeEnd;
-  si.hStdError = writeEnd;
+  si.hStdOutput = writeEnd.get();
+  si.hStdError = writeEnd.get();
   PROCESS_INFORMATION pi{};
   const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                       CREATE_UNICODE_ENVIRONMENT, envBlock.data(),
                                       workDir.empty() ? nullptr : workDir.c_str(), &si, &pi);
-  CloseHandle(writeEnd);
-  if (!started) {
-    CloseHandle(readEnd);
-    return result;
-  }
+  // Our copy of the write end is closed at once, so that the read below ends with the child.
+  writeEnd.reset();
+  if (!started) return result;
+  const UniqueHandle process(pi.hProcess);
+  const UniqueHandle thread(pi.hThread);
   char buffer[4096];
   DWORD n = 0;
-  while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+  while (ReadFile(readEnd.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) {
     result.Output.append(buffer, n);
   }
-  CloseHandle(readEnd);
-  WaitForSingleObject(pi.hProcess, INFINITE);
+  WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
+  GetExitCodeProcess(process.get(), &code);
   result.ExitCode = static_cast<int>(code);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
   return result;
 }
 
