@@ -165,7 +165,8 @@ TEST_P(CleanupSeamsTest, NamesOfOneFileFarApartInTheList) {
     log_.Output.clear();
     logFile_.clear();
     Add("first.log", DaysAgo(10), 1);
-    for (int i = 0; i < kBetween; ++i) Add(std::to_string(10000 + i) + ".log", DaysAgo(5), 2 + i);
+    for (int i = 0; i < kBetween; ++i)
+      Add(std::to_string(10000 + i) + ".log", DaysAgo(5), static_cast<std::uint64_t>(2 + i));
     Add("last.log", DaysAgo(2), 1);
     Add("young.log", DaysAgo(0.5), 9999);
     settings_.AgeMin = 1;
