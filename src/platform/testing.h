@@ -143,6 +143,34 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
                          const NativeString& workDir = NativeString(),
                          const std::vector<std::string>& extraEnv = {});
 
+// A child process started as RunProcess starts one, whose output the test reads line by line
+// while it runs, and may kill part-way (POSIX only: on Windows Started() is false). Destroying it
+// kills a child still running.
+class PipedProcess {
+ public:
+  PipedProcess(const NativeString& program, const std::vector<std::string>& args,
+               const NativeString& workDir = NativeString(),
+               const std::vector<std::string>& extraEnv = {});
+  ~PipedProcess();
+  PipedProcess(const PipedProcess&) = delete;
+  PipedProcess& operator=(const PipedProcess&) = delete;
+  bool Started() const { return handle_ >= 0; }
+  // Reads the next line of the output into *line, with its line end. Returns false at the end of
+  // the output (what is left without a line end stays for ReadRest).
+  bool ReadLine(std::string* line);
+  // Kills the child (POSIX: SIGKILL) unless it ended already, and waits for it. Returns its exit
+  // code, 128 + the signal when a signal ended it; -1 when it never started.
+  int Kill();
+  // Returns what is left of the output up to its end (the child's last writes, once it is gone).
+  std::string ReadRest();
+
+ private:
+  long long pid_ = -1;
+  long long handle_ = -1;
+  int exitCode_ = -1;
+  std::string pending_;
+};
+
 #ifdef _WIN32
 // Runs `program` like RunProcess, with the command line made of the program's path (quoted when
 // it holds a blank) followed by a blank and `commandLineTail` exactly as given, for tests of how

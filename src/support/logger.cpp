@@ -53,6 +53,11 @@ void TLogger::Exit(int code) {
   platform::EndProcess(code);
 }
 
+void TLogger::Flush() {
+  if (!LogFile.empty() || output_) return;
+  if (!platform::FlushStdout()) Exit(platform::kStdoutFailedExitCode);
+}
+
 void TLogger::WriteOut(std::string_view text) {
   if (output_) {
     output_(text);

@@ -76,6 +76,11 @@ class TLogger {
   // cannot write to file NAME" on standard output and exit code 3.
   void OpenLogFile();
 
+  // Hands what standard output holds buffered to the system, so that lines written so far are
+  // not lost should the process be killed. Does nothing with a log file or a replaced output
+  // (SetOutput). A standard output that cannot be written ends the process with exit code 3.
+  void Flush();
+
   // Ends the process through the exit handler (see SetExitHandler). Never returns.
   [[noreturn]] void Exit(int code);
 

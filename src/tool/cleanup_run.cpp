@@ -15,34 +15,34 @@
 namespace kestrove {
 namespace {
 
-// Removes the files of the first `reached` items of `list` that `goes` marks, without reporting
-// them, in the order the scans found them. The removals go through TFileRefs taken in list order,
-// so they do not touch the items again (in this order each would be a cache miss). Returns the
-// failed removals as (index, error) pairs, by index.
-std::vector<std::pair<int, int>> RemoveInScanOrder(const TFileList& list,
-                                                   const std::vector<bool>& goes, int reached) {
-  struct Removal {
-    std::uint32_t scanOrder;
-    int index;
-    TFileRef file;
-  };
-  std::vector<Removal> removals;
-  removals.reserve(static_cast<size_t>(std::count(goes.begin(), goes.begin() + reached, true)));
-  for (int i = 0; i < reached; ++i) {
-    if (!goes[static_cast<size_t>(i)]) continue;
-    const TFileListItem* item = list.GetItem(i);
-    removals.push_back({item->ScanOrder, i, item->FileRef()});
-  }
-  std::sort(removals.begin(), removals.end(), [](const Removal& a, const Removal& b) {
+// The most removals done ahead of their lines: a run killed part-way loses at most this many
+// lines of files it removed.
+constexpr size_t kRemovalBatch = 4096;
+
+// One removal of a batch: the item's place in the list as it was after the scan, the order in
+// which the scans found it, and what it names.
+struct Removal {
+  std::uint32_t scanOrder;
+  int index;
+  TFileRef file;
+};
+
+// Removes `batch` without reporting it, in the order the scans found its files: the system
+// serves removals in its directory's order from warm caches, on a large directory about twice as
+// fast as in age order. The removals go through TFileRefs, so they do not touch the items again
+// (out of list order each would be a cache miss). `report` is called with each removal's index
+// and error (0 for success), by index.
+template <typename Report>
+void RemoveInScanOrder(std::vector<Removal>* batch, const Report& report) {
+  std::sort(batch->begin(), batch->end(), [](const Removal& a, const Removal& b) {
     return a.scanOrder != b.scanOrder ? a.scanOrder < b.scanOrder : a.index < b.index;
   });
-  std::vector<std::pair<int, int>> failures;
-  for (const Removal& removal : removals) {
-    if (const int error = removal.file.RemoveFromDisk())
-      failures.emplace_back(removal.index, error);
-  }
-  std::sort(failures.begin(), failures.end());
-  return failures;
+  std::vector<std::pair<int, int>> outcomes;
+  outcomes.reserve(batch->size());
+  for (const Removal& removal : *batch)
+    outcomes.emplace_back(removal.index, removal.file.RemoveFromDisk());
+  std::sort(outcomes.begin(), outcomes.end());
+  for (const auto& [index, error] : outcomes) report(index, error);
 }
 
 // The entries of a list that share an identity with another entry (a file renamed while the
@@ -175,16 +175,17 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
   // before the first removal. A run that removes nothing never creates it.
   if (anyGoes && !settings.Fake && logger.Verbose >= 1) logger.OpenLogFile();
 
-  // Without a log file no line can end the run, so every file can be removed before the lines
-  // are written, and in the order the scans found them: the system serves removals in its
-  // directory's order from warm caches, on a large directory about twice as fast as in age order.
+  // Without a log file no line can end the run, so the files can be removed ahead of their
+  // lines, in batches of at most kRemovalBatch, each in the order the scans found its files (see
+  // RemoveInScanOrder); each batch's lines are written, and standard output flushed, before the
+  // next batch starts, so a run killed part-way loses at most one batch's lines.
   // A log file that cannot be written must stop the run before the next deletion, so with one
-  // each file is removed just before its line is written (a file with several names: all of
-  // them just before the line of its first).
-  const bool removeFirst = !settings.Fake && logger.LogFile.empty();
-  // (index, error) of removals done ahead of their lines that failed, by index.
+  // each file is removed just before its line is written. Either way a file with several names
+  // loses all of them at once: with the line of its first, or in that line's batch.
+  const bool removeAhead = !settings.Fake && logger.LogFile.empty();
+  // Errors of removals done ahead of their lines, by index: those of the current batch (only
+  // failures), and those of every name removed with its group.
   std::vector<std::pair<int, int>> failures;
-  if (removeFirst && anyGoes) failures = RemoveInScanOrder(list, goes, count);
   // The files with several names of which at least one name was removed: a name of such a file
   // that is gone by then (the old name of a renamed file) is passed over without a line.
   std::unordered_set<int> removedGroups;     // by the group's first index
@@ -194,34 +195,60 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
         std::lower_bound(failures.begin(), failures.end(), std::make_pair(index, INT_MIN));
     return failure != failures.end() && failure->first == index ? failure->second : 0;
   };
-  if (removeFirst) {
-    for (const auto& [index, group] : shared.GroupOf) {
-      if (index == group->front() && goes[static_cast<size_t>(index)] &&
-          std::any_of(group->begin(), group->end(), [&](int m) { return errorOf(m) == 0; })) {
-        removedGroups.insert(index);
+  const auto itemAt = [&](int index) { return list.GetItem(index - (count - list.GetCount())); };
+  // Removes the files that go from `index` on, whose lines come next: at most kRemovalBatch
+  // names, a file with several names with all of them (alone when they are more). Sets
+  // `batchEnd` to the first index the batch does not cover.
+  int batchEnd = 0;
+  std::vector<Removal> batch;
+  const auto removeBatch = [&](int index) {
+    logger.Flush();
+    batch.clear();
+    failures.clear();
+    int next = index;
+    for (; next < count; ++next) {
+      if (!goes[static_cast<size_t>(next)]) continue;
+      const std::vector<int>* group = groupOf(next);
+      if (!group) {
+        if (batch.size() >= kRemovalBatch) break;
+        batch.push_back({itemAt(next)->ScanOrder, next, itemAt(next)->FileRef()});
+      } else if (group->front() == next) {
+        if (!batch.empty() && batch.size() + group->size() > kRemovalBatch) break;
+        for (int member : *group)
+          batch.push_back({itemAt(member)->ScanOrder, member, itemAt(member)->FileRef()});
       }
     }
-  }
+    batchEnd = next;
+    RemoveInScanOrder(&batch, [&](int removed, int error) {
+      if (const std::vector<int>* members = groupOf(removed)) {
+        groupErrors[removed] = error;
+        if (error == 0) removedGroups.insert(members->front());
+      } else if (error != 0) {
+        failures.emplace_back(removed, error);
+      }
+    });
+  };
 
   // A directory that could not be read was reported by the scan; the run still handles what it
   // read, but must not end as a success.
   int exitCode = readError != 0 ? kDeleteFailedExitCode : 0;
-  // Reports (and, with a log file, removes) the item at `index`, which goes.
+  // Removes the item at `index`, which goes (or its batch, when that is not done yet), and
+  // reports it.
   const auto handle = [&](int index, const TFileListItem& item) {
     const std::vector<int>* group = groupOf(index);
     int error = 0;
     if (settings.Fake) {
       error = 0;
-    } else if (removeFirst) {
-      error = errorOf(index);
+    } else if (removeAhead) {
+      if (index >= batchEnd) removeBatch(index);
+      error = group ? groupErrors[index] : errorOf(index);
     } else if (!group) {
       error = item.FileRef().RemoveFromDisk();
     } else {
       if (index == group->front()) {
         bool any = false;
         for (int member : *group) {
-          const int e =
-              list.GetItem(member - (count - list.GetCount()))->FileRef().RemoveFromDisk();
+          const int e = itemAt(member)->FileRef().RemoveFromDisk();
           groupErrors[member] = e;
           if (e == 0) any = true;
         }

@@ -41,11 +41,13 @@ struct TCleanupSettings {
 // during the read, hard links) are one file: one keep place, kept or removed with all its names,
 // one line per removed name; a name of it already gone when another was removed gets no line.
 // The run's own log file, when it exists at the start, is never listed. The lines come oldest
-// first. Without a log file the files are all removed, in the order the scans found them, before
-// the lines are written; with one, the log file is opened (created when missing) before the first
-// removal, so that a log that cannot be written ends the run (exit code 3) before anything is
-// removed, and each file is removed just before its line. Requires at least one pattern. The
-// working directory is opened once, and every deletion goes through that open directory.
+// first. Without a log file the files are removed in batches of at most 4096 names, each in the
+// order the scans found its files, and each batch's lines are written (standard output flushed)
+// before the next batch starts, so a run killed part-way loses at most one batch's lines; with one,
+// the log file is opened (created when missing) before the first removal, so that a log that cannot
+// be written ends the run (exit code 3) before anything is removed, and each file is removed just
+// before its line. Requires at least one pattern. The working directory is opened once, and every
+// deletion goes through that open directory.
 //
 // Seams for tests (the program passes none): `afterScan` is called once after the scan and before
 // the first deletion, so that a test can change the disk in between; `clock` is read once for the

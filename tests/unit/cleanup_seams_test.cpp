@@ -140,6 +140,50 @@ TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesGoesAsAWhole) {
   }
 }
 
+// The names of one file may lie further apart in the list than one batch of removals: the later
+// name is removed with the first, and its line comes in its place after all lines between them;
+// a name that was gone already (renamed before the removals) gets none.
+TEST_P(CleanupSeamsTest, NamesOfOneFileFarApartInTheList) {
+  constexpr int kBetween = 4200;
+  const std::string first = "deleting (age=10.00): " + Path("first.log");
+  const std::string last = "deleting (age=2.00): " + Path("last.log");
+  struct Case {
+    const char* name;
+    const char* gone;               // the name that is gone by the removals, or null
+    std::vector<std::string> ends;  // the first and the last line
+  };
+  const Case cases[] = {
+      {"HardLinks", nullptr, {first, last}},
+      {"FirstNameGone", "first.log", {"deleting (age=5.00): " + Path("10000.log"), last}},
+      {"LastNameGone",
+       "last.log",
+       {first, "deleting (age=5.00): " + Path(std::to_string(10000 + kBetween - 1) + ".log")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    disk_.Entries.clear();
+    log_.Output.clear();
+    logFile_.clear();
+    Add("first.log", DaysAgo(10), 1);
+    for (int i = 0; i < kBetween; ++i)
+      Add(std::to_string(10000 + i) + ".log", DaysAgo(5), static_cast<std::uint64_t>(2 + i));
+    Add("last.log", DaysAgo(2), 1);
+    Add("young.log", DaysAgo(0.5), 9999);
+    settings_.AgeMin = 1;
+    const auto rename = [&] {
+      if (c.gone)
+        disk_.Entries.erase(
+            std::find_if(disk_.Entries.begin(), disk_.Entries.end(),
+                         [&](const VirtualDisk::Entry& e) { return e.Name == N(c.gone); }));
+    };
+    const std::vector<std::string> lines = Run(0, rename);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kBetween + (c.gone ? 1 : 2)));
+    EXPECT_EQ(lines.front(), c.ends.front());
+    EXPECT_EQ(lines.back(), c.ends.back());
+    EXPECT_EQ(disk_.Names(), std::vector<std::string>{"young.log"});
+  }
+}
+
 // Names of one file are kept together too: with two keep places the file and young.log stay.
 TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesIsKeptAsAWhole) {
   Add("a.log", DaysAgo(10), 4);

@@ -11,6 +11,7 @@
 
 #include <ftw.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -211,11 +212,16 @@ HeldFile::HeldFile(const NativeString& path) {
 
 HeldFile::~HeldFile() = default;
 
-ProcessResult RunProcess(const NativeString& program, const std::vector<std::string>& args,
-                         const NativeString& workDir, const std::vector<std::string>& extraEnv) {
-  ProcessResult result;
+namespace {
+
+// Starts `program` as RunProcess does, with standard output and standard error on one pipe.
+// Returns whether it started; then *pid is the child and *readEnd the pipe's read end, which the
+// caller closes.
+bool SpawnWithPipe(const NativeString& program, const std::vector<std::string>& args,
+                   const NativeString& workDir, const std::vector<std::string>& extraEnv,
+                   pid_t* pid, int* readEnd) {
   int pipefd[2];
-  if (pipe2(pipefd, O_CLOEXEC) != 0) return result;
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return false;
 
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
@@ -251,10 +257,9 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
     posix_spawn_file_actions_destroy(&actions);
     close(pipefd[0]);
     close(pipefd[1]);
-    return result;
+    return false;
   }
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   if (!workDir.empty() && chdir(previous.c_str()) != 0) {
     // The tests cannot go on sensibly from another directory.
     std::abort();
@@ -263,23 +268,93 @@ ProcessResult RunProcess(const NativeString& program, const std::vector<std::str
   close(pipefd[1]);
   if (rc != 0) {
     close(pipefd[0]);
-    return result;
+    return false;
   }
+  *readEnd = pipefd[0];
+  return true;
+}
+
+// Reads `fd` to its end, appending to *out.
+void ReadToEnd(int fd, std::string* out) {
   char buffer[4096];
   for (;;) {
-    const ssize_t n = read(pipefd[0], buffer, sizeof buffer);
+    const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n > 0) {
-      result.Output.append(buffer, static_cast<size_t>(n));
+      out->append(buffer, static_cast<size_t>(n));
     } else if (n == 0 || errno != EINTR) {
       break;
     }
   }
-  close(pipefd[0]);
+}
+
+// Waits for the child `pid` and returns its exit code, 128 + the signal when one ended it.
+int WaitForChild(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const NativeString& program, const std::vector<std::string>& args,
+                         const NativeString& workDir, const std::vector<std::string>& extraEnv) {
+  ProcessResult result;
+  pid_t pid = -1;
+  int readEnd = -1;
+  if (!SpawnWithPipe(program, args, workDir, extraEnv, &pid, &readEnd)) return result;
+  ReadToEnd(readEnd, &result.Output);
+  close(readEnd);
+  result.ExitCode = WaitForChild(pid);
   return result;
+}
+
+PipedProcess::PipedProcess(const NativeString& program, const std::vector<std::string>& args,
+                           const NativeString& workDir, const std::vector<std::string>& extraEnv) {
+  pid_t pid = -1;
+  int readEnd = -1;
+  if (!SpawnWithPipe(program, args, workDir, extraEnv, &pid, &readEnd)) return;
+  pid_ = pid;
+  handle_ = readEnd;
+}
+
+PipedProcess::~PipedProcess() {
+  Kill();
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+bool PipedProcess::ReadLine(std::string* line) {
+  if (handle_ < 0) return false;
+  for (;;) {
+    const size_t end = pending_.find('\n');
+    if (end != std::string::npos) {
+      line->assign(pending_, 0, end + 1);
+      pending_.erase(0, end + 1);
+      return true;
+    }
+    char buffer[4096];
+    const ssize_t n = read(static_cast<int>(handle_), buffer, sizeof buffer);
+    if (n > 0) {
+      pending_.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+int PipedProcess::Kill() {
+  if (pid_ < 0) return exitCode_;
+  kill(static_cast<pid_t>(pid_), SIGKILL);
+  exitCode_ = WaitForChild(static_cast<pid_t>(pid_));
+  pid_ = -1;
+  return exitCode_;
+}
+
+std::string PipedProcess::ReadRest() {
+  std::string rest = std::move(pending_);
+  pending_.clear();
+  if (handle_ >= 0) ReadToEnd(static_cast<int>(handle_), &rest);
+  return rest;
 }
 
 int OpenHandleCount() {

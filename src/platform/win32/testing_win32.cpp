@@ -98,6 +98,19 @@ bool OpenWatch::Opened() {
   return false;
 }
 
+PipedProcess::PipedProcess(const NativeString&, const std::vector<std::string>&,
+                           const NativeString&, const std::vector<std::string>&) {}
+PipedProcess::~PipedProcess() = default;
+bool PipedProcess::ReadLine(std::string*) {
+  return false;
+}
+int PipedProcess::Kill() {
+  return exitCode_;
+}
+std::string PipedProcess::ReadRest() {
+  return std::move(pending_);
+}
+
 FifoReader::FifoReader(const NativeString&) {}
 FifoReader::~FifoReader() = default;
 
