@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "bench_util.h"
 #include "filelist/disk_interface.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
@@ -28,15 +29,7 @@ namespace {
 
 namespace platform = kestrove::platform;
 
-// Reads a "Name:   123 kB" field of /proc/self/status; 0 when it is not there.
-long StatusKiB(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  }
-  return 0;
-}
+using kestrove::bench::StatusKiB;
 
 void AppendBase36(std::uint64_t value, platform::NativeString* text) {
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "support/logger.h"
@@ -32,15 +33,7 @@ namespace {
 using kestrove::platform::NativeString;
 namespace testing = kestrove::platform::testing;
 
-// Reads a "Name:   123 kB" field of /proc/self/status; 0 when it is not there.
-long StatusKiB(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  }
-  return 0;
-}
+using kestrove::bench::StatusKiB;
 
 // The CPU seconds this process spent in user space and in the kernel, from /proc/self/stat
 // (counted in the kernel's USER_HZ, which Linux fixes at 100 per second).
