@@ -92,8 +92,10 @@ bool SetLastWriteTimeSeconds(const NativeString&, std::int64_t) {
   return false;
 }
 
+// Windows has no watch and no FIFO: the stubs hold nothing, and their destructors (which release
+// a descriptor on POSIX) have nothing to release.
 OpenWatch::OpenWatch(const NativeString&) {}
-OpenWatch::~OpenWatch() = default;
+OpenWatch::~OpenWatch() {}
 bool OpenWatch::Opened() {
   return false;
 }
@@ -112,7 +114,7 @@ std::string PipedProcess::ReadRest() {
 }
 
 FifoReader::FifoReader(const NativeString&) {}
-FifoReader::~FifoReader() = default;
+FifoReader::~FifoReader() {}
 
 bool MakeFifo(const NativeString&) {
   return false;
