@@ -61,37 +61,33 @@ TEST_F(DiskFaultTest, ReadOnlyLogFile) {
   EXPECT_TRUE(pt::PathExists(PathOf("work/b.log")));
 }
 
-// A working directory the user may not read: one line says so and the exit code is 5, so that a
-// scheduled cleanup that lost its access does not pass for one that found nothing to do.
-TEST_F(DiskFaultTest, UnreadableDirectoryIsReported) {
-  MakeAgedFile("closed/a.log", 10);
-  fs::permissions(fs::path(PathOf("closed")), fs::perms::owner_all);
-  std::vector<std::string> args = {"-t=", "-p=*.log", "-D={dir}closed"};
-  NativeString program;
-  Unprivileged(&args, &program);
-  if (IsSkipped() || HasFatalFailure()) return;
-  const pt::ProcessResult result = Run(args, program);
-  ExpectLines(result.Output, {"reading directory {dir}closed - failed with error 13"});
-  EXPECT_EQ(5, result.ExitCode);
-  EXPECT_TRUE(pt::PathExists(PathOf("closed/a.log")));
-}
-
-// A directory the user may read but not search (mode 0744, another owner): its names are seen,
-// but no entry can be examined. That is no empty directory: one line says so and the exit code
-// is 5, and nothing is deleted.
-TEST_F(DiskFaultTest, UnsearchableDirectoryIsReported) {
-  MakeAgedFile("closed/a.log", 10);
-  fs::permissions(fs::path(PathOf("closed")),
-                  fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-  std::vector<std::string> args = {"-t=", "-p=*.log", "-D={dir}closed"};
-  NativeString program;
-  Unprivileged(&args, &program);
-  if (IsSkipped() || HasFatalFailure()) return;
-  const pt::ProcessResult result = Run(args, program);
-  ExpectLines(result.Output, {"reading directory {dir}closed - failed with error 13"});
-  EXPECT_EQ(5, result.ExitCode);
-  fs::permissions(fs::path(PathOf("closed")), fs::perms::owner_all);
-  EXPECT_TRUE(pt::PathExists(PathOf("closed/a.log")));
+// A working directory the user may not read (mode 0700, another owner), or may read but not
+// search (0744: its names are seen, but no entry can be examined): neither is an empty directory.
+// One line says so, the exit code is 5, so that a scheduled cleanup that lost its access does not
+// pass for one that found nothing to do, and nothing is deleted.
+TEST_F(DiskFaultTest, UnreadableOrUnsearchableDirectoryIsReported) {
+  struct Case {
+    const char* name;
+    fs::perms mode;
+  };
+  const Case cases[] = {
+      {"unreadable", fs::perms::owner_all},
+      {"unsearchable", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeAgedFile("closed/a.log", 10);
+    fs::permissions(fs::path(PathOf("closed")), c.mode);
+    std::vector<std::string> args = {"-t=", "-p=*.log", "-D={dir}closed"};
+    NativeString program;
+    Unprivileged(&args, &program);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const pt::ProcessResult result = Run(args, program);
+    ExpectLines(result.Output, {"reading directory {dir}closed - failed with error 13"});
+    EXPECT_EQ(5, result.ExitCode);
+    fs::permissions(fs::path(PathOf("closed")), fs::perms::owner_all);
+    EXPECT_TRUE(pt::PathExists(PathOf("closed/a.log")));
+  }
 }
 
 // A symbolic link whose target cannot be examined (a directory on its way that the user may not
