@@ -67,7 +67,7 @@ TFileList::TFileList(TLogger& logger, const TClock* clock, TDiskInterface* disk)
       Reference(clock ? clock->Now() : platform::ReadClock()),
       ReferenceTime(
           EncodeDateTime(platform::FileTimeToCalendar(Reference.Utc, Reference.UtcOffset))),
-      Disk_(disk) {
+      disk_(disk) {
   SetFlags(flSorted, true);
   Duplicates = dpIgnore;
 }
@@ -81,12 +81,12 @@ int TFileList::Add(TFileListItem item) {
 }
 
 int TFileList::GetCount() const {
-  return Items_ ? static_cast<int>(Items_->size()) : 0;
+  return items_ ? static_cast<int>(items_->size()) : 0;
 }
 
 TFileListItem* TFileList::GetItem(int index) const {
   CheckIndex(index);
-  return &(*Items_)[static_cast<size_t>(index)];
+  return &(*items_)[static_cast<size_t>(index)];
 }
 
 int TFileList::DoCompare(const TFileListItem* item1, const TFileListItem* item2,
@@ -99,9 +99,9 @@ int TFileList::Compare(const TFileListItem* item1, const TFileListItem* item2, c
 }
 
 int TFileList::CountOlderThan(int days, TFileTimeKind kind) const {
-  if (!Items_) return 0;
+  if (!items_) return 0;
   int count = 0;
-  for (const TFileListItem& item : *Items_) {
+  for (const TFileListItem& item : *items_) {
     if (item.OlderThan(days, kind)) ++count;
   }
   return count;
@@ -109,28 +109,28 @@ int TFileList::CountOlderThan(int days, TFileTimeKind kind) const {
 
 void TFileList::InsertItem(int index, TFileListItem* item) {
   if (index < 0 || index > GetCount()) ListError(SListIndexError, index);
-  if (!Items_) Items_ = std::make_unique<Storage>();
-  auto at = Items_->insert(Items_->begin() + index, std::move(*item));
+  if (!items_) items_ = std::make_unique<Storage>();
+  auto at = items_->insert(items_->begin() + index, std::move(*item));
   at->List = this;
 }
 
 void TFileList::RemoveItem(int index) {
   CheckIndex(index);
   if (index == 0) {
-    Items_->pop_front();
+    items_->pop_front();
   } else if (index == GetCount() - 1) {
-    Items_->pop_back();
+    items_->pop_back();
   } else {
-    Items_->erase(Items_->begin() + index);
+    items_->erase(items_->begin() + index);
   }
-  if (Items_->empty()) {
-    Items_.reset();
-    Directories_.clear();
+  if (items_->empty()) {
+    items_.reset();
+    directories_.clear();
   }
 }
 
 void TFileList::ExchangeItems(int index1, int index2) {
-  std::swap((*Items_)[static_cast<size_t>(index1)], (*Items_)[static_cast<size_t>(index2)]);
+  std::swap((*items_)[static_cast<size_t>(index1)], (*items_)[static_cast<size_t>(index2)]);
 }
 
 int TFileList::ScanDirectory(const NativeString& directory,
@@ -175,7 +175,7 @@ int TFileList::ScanDirectory(const NativeString& directory,
   int error = 0;
   if (!usable.empty()) {
     TRealDiskInterface realDisk;
-    TDiskInterface& disk = Disk_ ? *Disk_ : realDisk;
+    TDiskInterface& disk = disk_ ? *disk_ : realDisk;
     scanned->Handle = disk.OpenDirectory(scanned->Path, &error);
   }
   if (scanned->Handle) {
@@ -195,11 +195,11 @@ int TFileList::ScanDirectory(const NativeString& directory,
     while (scanned->Handle->Next(wanted, &entry)) {
       EntryRef ref;
       // The run's own log file is left out like an entry the platform does not list.
-      if (LeftOut_ && entry.Identity == *LeftOut_) entry.Listable = false;
+      if (leftOut_ && entry.Identity == *leftOut_) entry.Listable = false;
       if (entry.Listable && !isExcluded(entry.Name)) {
         TFileListItem& item = found.emplace_back(scanned.get(), entry);
         item.List = this;
-        item.ScanOrder = ScanCount_++;
+        item.ScanOrder = scanCount_++;
         ref = static_cast<EntryRef>(found.size() - 1);
       } else if (logEntries) {
         const bool excluded = entry.Listable;  // listable, so left out by its name
@@ -259,26 +259,26 @@ void TFileList::MergeScan(Storage found, std::unique_ptr<TScannedDirectory> dire
   if (found.empty()) return;  // the directory goes with `directory`: no item refers to it
 
   // A file an earlier scan of the same directory listed already is not kept twice.
-  if (Items_) {
+  if (items_) {
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](const TFileListItem& item) {
-                                 return std::binary_search(Items_->begin(), Items_->end(), item,
+                                 return std::binary_search(items_->begin(), items_->end(), item,
                                                            less);
                                }),
                 found.end());
     if (found.empty()) return;
   }
   const size_t added = found.size();
-  Directories_.push_back(std::move(directory));
-  if (!Items_) {
-    Items_ = std::make_unique<Storage>(std::move(found));
+  directories_.push_back(std::move(directory));
+  if (!items_) {
+    items_ = std::make_unique<Storage>(std::move(found));
   } else {
-    const auto middle = static_cast<Storage::difference_type>(Items_->size());
+    const auto middle = static_cast<Storage::difference_type>(items_->size());
     while (!found.empty()) {
-      Items_->push_back(std::move(found.front()));
+      items_->push_back(std::move(found.front()));
       found.pop_front();
     }
-    std::inplace_merge(Items_->begin(), Items_->begin() + middle, Items_->end(), less);
+    std::inplace_merge(items_->begin(), items_->begin() + middle, items_->end(), less);
   }
   for (size_t i = 0; i < added; ++i) DoChange();
   SetFlags(flModified, true);

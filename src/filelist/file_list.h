@@ -54,7 +54,7 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   // Leaves the file with `identity` out of every later scan, as the platform's unlisted entries
   // are: the run's own log file, which the run's writes keep changing, must neither take a place
   // nor be removed.
-  void LeaveOut(const platform::FileIdentity& identity) { LeftOut_ = identity; }
+  void LeaveOut(const platform::FileIdentity& identity) { leftOut_ = identity; }
 
   // Takes `item` into the list at its place in the order and makes the list its owner; the
   // item's directory must outlive the list. An item equal to one held (same last-write time and
@@ -115,15 +115,15 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   void MergeScan(Storage found, std::unique_ptr<TScannedDirectory> directory);
 
   // The items, oldest first; absent while the list is empty.
-  std::unique_ptr<Storage> Items_;
+  std::unique_ptr<Storage> items_;
   // The directories the items were found in, shared by all items of one scan.
-  std::vector<std::unique_ptr<TScannedDirectory>> Directories_;
+  std::vector<std::unique_ptr<TScannedDirectory>> directories_;
   // The number of entries all scans so far have listed; the next entry's ScanOrder.
-  std::uint32_t ScanCount_ = 0;
+  std::uint32_t scanCount_ = 0;
   // Where directories are opened; null for the real disk.
-  TDiskInterface* Disk_;
+  TDiskInterface* disk_;
   // The identity no scan lists (see LeaveOut).
-  std::optional<platform::FileIdentity> LeftOut_;
+  std::optional<platform::FileIdentity> leftOut_;
 };
 
 // Returns whether two names are equal once converted to 8-bit text, comparing byte by byte with

@@ -34,10 +34,10 @@ TFileListItem::TFileListItem(const TScannedDirectory* directory, const platform:
 TFileListItem::TFileListItem(const TFileListItem& other)
     : List(other.List),
       ScanOrder(other.ScanOrder),
-      Directory_(other.Directory_),
-      FileName_(CopyName(other.FileName())),
-      TimeStamps_{other.TimeStamps_[0], other.TimeStamps_[1], other.TimeStamps_[2]},
-      Identity_(other.Identity_) {}
+      directory_(other.directory_),
+      fileName_(CopyName(other.FileName())),
+      timeStamps_{other.timeStamps_[0], other.timeStamps_[1], other.timeStamps_[2]},
+      identity_(other.identity_) {}
 
 TFileListItem& TFileListItem::operator=(const TFileListItem& other) {
   if (this != &other) *this = TFileListItem(other);
@@ -47,23 +47,23 @@ TFileListItem& TFileListItem::operator=(const TFileListItem& other) {
 void TFileListItem::AssignSearchRec(const TScannedDirectory* directory,
                                     const platform::DirEntry& entry) {
   Clear();
-  Directory_ = directory;
-  FileName_ = CopyName(entry.Name);
-  TimeStamps_[ftCreation] = entry.CreationTime;
-  TimeStamps_[ftLastWrite] = entry.LastWriteTime;
-  TimeStamps_[ftLastAccess] = entry.LastAccessTime;
-  Identity_ = entry.Identity;
+  directory_ = directory;
+  fileName_ = CopyName(entry.Name);
+  timeStamps_[ftCreation] = entry.CreationTime;
+  timeStamps_[ftLastWrite] = entry.LastWriteTime;
+  timeStamps_[ftLastAccess] = entry.LastAccessTime;
+  identity_ = entry.Identity;
 }
 
 void TFileListItem::Clear() {
-  Directory_ = nullptr;
-  FileName_.reset();
-  TimeStamps_[0] = TimeStamps_[1] = TimeStamps_[2] = 0;
-  Identity_ = platform::FileIdentity();
+  directory_ = nullptr;
+  fileName_.reset();
+  timeStamps_[0] = timeStamps_[1] = timeStamps_[2] = 0;
+  identity_ = platform::FileIdentity();
 }
 
 const platform::NativeString& TFileListItem::Directory() const {
-  return PathOf(Directory_);
+  return PathOf(directory_);
 }
 
 namespace {
@@ -95,29 +95,29 @@ bool FileTimeOlderThan(platform::FileTime reference, platform::FileTime time, st
 }
 
 double TFileListItem::LocalTime(TFileTimeKind kind) const {
-  return EncodeDateTime(LocalParts(List, TimeStamps_[kind]));
+  return EncodeDateTime(LocalParts(List, timeStamps_[kind]));
 }
 
 std::string TFileListItem::DateText(TFileTimeKind kind) const {
   const platform::FormatSettings& settings =
       List ? List->GetLogger().Settings() : platform::UserFormatSettings();
-  return FormatDateTime("c", LocalParts(List, TimeStamps_[kind]), settings);
+  return FormatDateTime("c", LocalParts(List, timeStamps_[kind]), settings);
 }
 
 double TFileListItem::Age(TFileTimeKind kind) const {
   const platform::FileTime reference = List->GetReference().Utc;
-  const platform::FileTime time = TimeStamps_[kind];
+  const platform::FileTime time = timeStamps_[kind];
   // The difference taken in whole ticks first, so that it keeps its precision.
   return time <= reference ? static_cast<double>(reference - time) / kTicksPerDay
                            : -static_cast<double>(time - reference) / kTicksPerDay;
 }
 
 bool TFileListItem::OlderThan(std::int32_t days, TFileTimeKind kind) const {
-  return FileTimeOlderThan(List->GetReference().Utc, TimeStamps_[kind], days);
+  return FileTimeOlderThan(List->GetReference().Utc, timeStamps_[kind], days);
 }
 
 platform::NativeString TFileListItem::FullPath() const {
-  platform::NativeString path = PathOf(Directory_);
+  platform::NativeString path = PathOf(directory_);
   path += FileName();
   return LongPathForm<platform::NativeChar>(path);
 }

@@ -77,12 +77,12 @@ class TFileListItem {
   const platform::NativeString& Directory() const;
   // The entry's name, without any directory part.
   platform::NativeStringView FileName() const {
-    return FileName_ ? platform::NativeStringView(FileName_.get()) : platform::NativeStringView();
+    return fileName_ ? platform::NativeStringView(fileName_.get()) : platform::NativeStringView();
   }
   // The raw UTC file time of a kind.
-  platform::FileTime TimeStamp(TFileTimeKind kind) const { return TimeStamps_[kind]; }
+  platform::FileTime TimeStamp(TFileTimeKind kind) const { return timeStamps_[kind]; }
   // Which file the scan found under the name.
-  const platform::FileIdentity& Identity() const { return Identity_; }
+  const platform::FileIdentity& Identity() const { return identity_; }
 
   // The owning list; set by the list when it takes the item.
   TFileItemOwner* List = nullptr;
@@ -118,19 +118,19 @@ class TFileListItem {
   // writes the line DeleteOnDisk would have written for a removal that ended with `error`
   // (ignored in fake mode) and returns what DeleteOnDisk would have returned.
   TFileRef FileRef() const {
-    return {Directory_, FileName_.get(), Identity_, TimeStamps_[ftLastWrite]};
+    return {directory_, fileName_.get(), identity_, timeStamps_[ftLastWrite]};
   }
   bool ReportDeletion(bool fake, int error) const;
 
  private:
-  const TScannedDirectory* Directory_ = nullptr;
+  const TScannedDirectory* directory_ = nullptr;
   // The name, terminated; null when empty. A bare array rather than a string: a list holds a
   // million of these, and the item stays small enough that its storage packs it without waste
   // (the string's own 32 bytes and its short-name buffer would not pay for themselves here).
-  std::unique_ptr<platform::NativeChar[]> FileName_;
-  platform::FileTime TimeStamps_[3] = {0, 0, 0};
+  std::unique_ptr<platform::NativeChar[]> fileName_;
+  platform::FileTime timeStamps_[3] = {0, 0, 0};
   // Which file the scan found: a deletion removes only that file.
-  platform::FileIdentity Identity_;
+  platform::FileIdentity identity_;
 };
 
 // Returns whether `time` lies strictly more than `days` days (which may be negative) before

@@ -30,14 +30,14 @@ bool SetBits(std::uint32_t* word, std::uint32_t mask, bool value) {
 }
 
 void TNotifyEventList::Add(TNotifyEvent event, std::uint32_t mask) {
-  Entries_.push_back(TEntry{std::move(event), mask});
+  entries_.push_back(TEntry{std::move(event), mask});
 }
 
 void TNotifyEventList::Notify(TFlagObjectCustum* sender, std::uint32_t bits) const {
   // By index: a listener may register another one while it is called.
-  for (size_t i = 0; i < Entries_.size(); ++i) {
-    if ((Entries_[i].Mask & bits) != 0 && Entries_[i].Event) {
-      const TNotifyEvent event = Entries_[i].Event;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if ((entries_[i].Mask & bits) != 0 && entries_[i].Event) {
+      const TNotifyEvent event = entries_[i].Event;
       event(sender);
     }
   }
@@ -47,8 +47,8 @@ void TFlagObjectCustum::SetFlags(std::uint32_t mask, bool value) {
   std::uint32_t bit = 0;
   while (LowestBit(&mask, &bit) != 0) {
     if (HasFlag(bit) == value) continue;
-    SetBits(&Flags_, bit, value);
-    if (UpdateCount_ == 0) Changed(bit);
+    SetBits(&flags_, bit, value);
+    if (updateCount_ == 0) Changed(bit);
   }
 }
 

@@ -48,12 +48,12 @@ class TNotifyEventList {
   // Registers `event` for the changes of the bits in `mask`.
   void Add(TNotifyEvent event, std::uint32_t mask);
   // Returns the number of registered listeners.
-  int GetCount() const { return static_cast<int>(Entries_.size()); }
+  int GetCount() const { return static_cast<int>(entries_.size()); }
   // Calls, from the first entry on, every event whose mask shares a bit with `bits`.
   void Notify(TFlagObjectCustum* sender, std::uint32_t bits) const;
 
  private:
-  std::vector<TEntry> Entries_;
+  std::vector<TEntry> entries_;
 };
 
 class TFlagObjectCustum {
@@ -64,19 +64,19 @@ class TFlagObjectCustum {
   TFlagObjectCustum& operator=(const TFlagObjectCustum&) = delete;
 
   // Returns the flag word.
-  std::uint32_t Flags() const { return Flags_; }
+  std::uint32_t Flags() const { return flags_; }
   // Returns whether any bit of `mask` is set.
-  bool HasFlag(std::uint32_t mask) const { return (Flags_ & mask) != 0; }
+  bool HasFlag(std::uint32_t mask) const { return (flags_ & mask) != 0; }
   // Sets (`value` true) or clears the bits of `mask`, lowest first; each bit that really changes
   // is announced through Changed once, after it has its new value, unless UpdateCount is not 0.
   virtual void SetFlags(std::uint32_t mask, bool value);
 
   // While the update count is not 0, SetFlags changes bits without announcing them.
-  std::int32_t UpdateCount() const { return UpdateCount_; }
-  void BeginUpdate() { ++UpdateCount_; }
+  std::int32_t UpdateCount() const { return updateCount_; }
+  void BeginUpdate() { ++updateCount_; }
   // Lowers the update count again; the changes made meanwhile stay unannounced.
   void EndUpdate() {
-    if (UpdateCount_ > 0) --UpdateCount_;
+    if (updateCount_ > 0) --updateCount_;
   }
 
   // The listeners told about flag changes.
@@ -90,8 +90,8 @@ class TFlagObjectCustum {
   virtual void Modified() {}
 
  private:
-  std::int32_t UpdateCount_ = 0;
-  std::uint32_t Flags_ = 0;
+  std::int32_t updateCount_ = 0;
+  std::uint32_t flags_ = 0;
 };
 
 // The base of the lists; it adds nothing to the flag object.

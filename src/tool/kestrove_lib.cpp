@@ -5,8 +5,8 @@
 namespace kestrove {
 
 void TOptionsKestrove::Fail(const std::string& message, int exitCode) {
-  Logger_.LogLn(0, message);
-  Logger_.Exit(exitCode);
+  logger_.LogLn(0, message);
+  logger_.Exit(exitCode);
 }
 
 std::string VersionText(std::uint8_t major, std::uint8_t minor, std::uint8_t release,

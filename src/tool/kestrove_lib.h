@@ -17,17 +17,17 @@ class TOptionsKestrove : public TOptions {
  public:
   TOptionsKestrove(char shortPrefix, std::string longPrefix, std::uint8_t errorExitCode,
                    TLogger& logger)
-      : TOptions(shortPrefix, std::move(longPrefix), errorExitCode), Logger_(logger) {}
+      : TOptions(shortPrefix, std::move(longPrefix), errorExitCode), logger_(logger) {}
 
   // Returns the process's logger.
-  TLogger& Logger() const { return Logger_; }
+  TLogger& Logger() const { return logger_; }
 
   // Logs `message` (which begins with "Error: ") at level 0 and ends the process with
   // `exitCode`. Never returns.
   [[noreturn]] void Fail(const std::string& message, int exitCode) override;
 
  private:
-  TLogger& Logger_;
+  TLogger& logger_;
 };
 
 // The pattern option: a text option that names its own class in the option dump.
