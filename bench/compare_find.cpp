@@ -5,11 +5,17 @@
 // -mtime +1 -delete` alternately, each on its own identical copy of the tree, and prints the
 // median of the rounds:
 //   delete      deleting at -v=0: Kestrove time / find time
+//   tmpreaper   the same against `tmpreaper --mtime 1d DIR`, which checks each file before it
+//               unlinks it
 //   fake        a fake run (-f -v=0) on the large tree against one ten times smaller
 //   verbose     the default -v=1 with standard output sent to a file, against -v=0
 //   logfile     the same lines appended to a log file (opened and closed for every line)
 //   patterns    a fake run with the 100 patterns app-00* ... app-99* against one with *.log, on a
 //               tree of app-NNNNNN-*.log names (one enumeration serves all patterns)
+//   excludes    a fake run on a tree a tenth of the size with a conffile of 100,000 exclude names
+//               that match nothing, against the same run without it
+//   conffile    a conffile of 16 MiB of short exclude lines: peak RSS and time of a fake run on
+//               an empty directory
 //   memory      peak resident memory per listed file of a fake run and of a deleting run on the
 //               largest tree
 // Ages are either under one day or over two and a half, so that "older than 1 day" (Kestrove
@@ -163,9 +169,17 @@ int main(int argc, char** argv) {
   };
   const std::vector<std::string> find = {"find",  dir, "-maxdepth", "1",  "-name",  "*.log",
                                          "-type", "f", "-mtime",    "+1", "-delete"};
+  const std::vector<std::string> tmpreaper = {"/usr/sbin/tmpreaper", "--mtime", "1d", dir};
+  // 100,000 exclude names of the tree's shape that match none of its files.
+  const std::string excludes = base + "/excludes.conf";
+  {
+    std::FILE* conf = std::fopen(excludes.c_str(), "w");
+    for (int i = 0; i < 100000; ++i) std::fprintf(conf, "-x=%016x-none-%d.log\n", i * 7919, i);
+    std::fclose(conf);
+  }
 
   std::vector<double> kestroveDelete, findDelete, fakeLarge, fakeSmall, verbose, logFile;
-  std::vector<double> hundredPatterns, onePattern;
+  std::vector<double> hundredPatterns, onePattern, reaperDelete, withExcludes, withoutExcludes;
   std::vector<std::string> hundred = {program, "-D=" + dir, "-a=1", "-f", "-v=0"};
   for (int i = 0; i < 100; ++i) {
     char pattern[16];
@@ -205,6 +219,12 @@ int main(int argc, char** argv) {
       [&] {
         MakeTree(dir, files / 10, seed);
         fakeSmall.push_back(Spawn(kestrove(dir, {"-f", "-v=0"}), out).Seconds);
+        withExcludes.push_back(Spawn(kestrove(dir, {"-f", "-v=0", "-c=" + excludes}), out).Seconds);
+        withoutExcludes.push_back(Spawn(kestrove(dir, {"-f", "-v=0"}), out).Seconds);
+      },
+      [&] {
+        MakeTree(dir, files, seed);
+        reaperDelete.push_back(Spawn(tmpreaper, out).Seconds);
       },
       [&] {
         MakeTree(dir, files, seed, true);
@@ -232,6 +252,8 @@ int main(int argc, char** argv) {
               *std::max_element(roundRatios.begin(), roundRatios.end()));
   std::printf("  cpu (user+sys)  kestrove %.3f s   find %.3f s   ratio %.3f\n", Median(kestroveCpu),
               Median(findCpu), Median(kestroveCpu) / Median(findCpu));
+  std::printf("tmpreaper        %.3f s   kestrove / tmpreaper %.3f  (goal <= 1.00)\n",
+              Median(reaperDelete), kDelete / Median(reaperDelete));
   std::printf("fake -f -v=0     %zu files %.3f s   %zu files %.3f s   ratio %.2f  (goal <= 11)\n",
               files, Median(fakeLarge), files / 10, Median(fakeSmall),
               Median(fakeLarge) / Median(fakeSmall));
@@ -245,6 +267,36 @@ int main(int argc, char** argv) {
   std::printf("patterns -f -v=0  100 patterns %.3f s   *.log %.3f s   ratio %.2f  (goal <= 1.5)\n",
               Median(hundredPatterns), Median(onePattern),
               Median(hundredPatterns) / Median(onePattern));
+
+  std::printf(
+      "excludes -f -v=0  %zu files, 100,000 excludes %.3f s   none %.3f s   ratio %.2f  "
+      "(goal <= 2.0)\n",
+      files / 10, Median(withExcludes), Median(withoutExcludes),
+      Median(withExcludes) / Median(withoutExcludes));
+
+  {
+    // Short exclude lines up to 16 MiB, the most one conffile may hold.
+    const std::string big = base + "/big.conf";
+    std::FILE* conf = std::fopen(big.c_str(), "w");
+    size_t bytes = 0;
+    size_t lines = 0;
+    while (true) {
+      char line[32];
+      const int length = std::snprintf(line, sizeof line, "-x=%zx\n", lines);
+      if (bytes + static_cast<size_t>(length) > (size_t{16} << 20)) break;
+      std::fputs(line, conf);
+      bytes += static_cast<size_t>(length);
+      ++lines;
+    }
+    std::fclose(conf);
+    MakeTree(dir, 0, seed);
+    const Run run = Spawn(kestrove(dir, {"-f", "-v=0", "-c=" + big}), out);
+    std::printf(
+        "conffile         16 MiB, %zu exclude lines: peak RSS %ld KiB (%.0f MiB), %.2f s, "
+        "exit %d  (goal <= 256 MiB)\n",
+        lines, run.MaxRssKiB, static_cast<double>(run.MaxRssKiB) / 1024.0, run.Seconds,
+        run.ExitCode);
+  }
 
   if (memoryFiles > 0) {
     MakeTree(dir, 0, seed);

@@ -5,8 +5,9 @@
 set -euo pipefail
 
 packages=(
-  # builds: cmake also brings ctest and cpack
-  cmake ninja-build g++ libgtest-dev
+  # builds: cmake also brings ctest and cpack; liburing-dev for grouped file-system calls through
+  # io_uring in the POSIX build (linked statically)
+  cmake ninja-build g++ libgtest-dev liburing-dev
   # the Windows build and its tests: MinGW-w64, its objdump, and Wine 8 (/usr/lib/wine/wine64 and
   # /usr/lib/wine/wineserver, neither of them on the PATH)
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
@@ -32,6 +33,8 @@ packages=(
   # the end-to-end tests in other locales: localedef (libc-bin) compiles glibc's locale sources,
   # which the package locales holds
   locales
+  # the benchmarks' second peer for deleting runs, /usr/sbin/tmpreaper
+  tmpreaper
   # what the scripts call besides: git ls-files, find, tar (dpkg-deb calls it), gzip and zcat, sed,
   # grep, awk, diff and the coreutils (mktemp, touch, date, sort, readlink, env, md5sum, od, ...)
   git findutils tar gzip sed grep mawk diffutils coreutils

@@ -29,14 +29,19 @@ auto EightBit(std::basic_string_view<Char> name) {
   }
 }
 
-// The key under which SameFileName takes two names for one: the native name with its ASCII
-// letters a-z folded to A-Z, written into *key (reused, so that the per-entry lookup allocates
+// Makes `name` the key under which SameFileName takes two names for one: the native name with
+// its ASCII letters a-z folded to A-Z.
+void FoldToExcludeKey(NativeString& name) {
+  for (NativeChar& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<NativeChar>(c - 'a' + 'A');
+  }
+}
+
+// The same key for `name`, written into *key (reused, so that the per-entry lookup allocates
 // nothing once it has grown).
 void ExcludeKey(NativeStringView name, NativeString* key) {
   key->assign(name);
-  for (NativeChar& c : *key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<NativeChar>(c - 'a' + 'A');
-  }
+  FoldToExcludeKey(*key);
 }
 
 // A pattern names files of the scanned directory only: one with a separator in it would reach
@@ -154,11 +159,12 @@ int TFileList::ScanDirectory(const NativeString& directory,
   // are excluded.
   std::unordered_set<NativeString> excludes;
   excludes.reserve(excludeList.size());
-  NativeString excludeKey;
   for (const std::string& name : excludeList) {
-    ExcludeKey(platform::ToNative(name), &excludeKey);
-    excludes.insert(excludeKey);
+    NativeString key = platform::ToNative(name);
+    FoldToExcludeKey(key);
+    excludes.insert(std::move(key));
   }
+  NativeString excludeKey;
   auto isExcluded = [&excludes, &excludeKey](const NativeString& name) {
     if (excludes.empty()) return false;
     ExcludeKey(name, &excludeKey);
@@ -180,19 +186,24 @@ int TFileList::ScanDirectory(const NativeString& directory,
   }
   if (scanned->Handle) {
     NativeString nameBuffer;
-    const platform::NameFilter wanted = [&](NativeStringView name) {
+    // Notes in `matched` the patterns `name` matches: all of them, or only the first.
+    const auto match = [&](NativeStringView name, bool all) {
       matched.clear();
       const NativeStringView key = platform::FoldNameCase(name, &nameBuffer);
       for (size_t i : usable) {
         if (WildcardMatch<NativeChar>(key, folded[i])) {
           matched.push_back(i);
-          if (!logEntries) break;
+          if (!all) break;
         }
       }
       return !matched.empty();
     };
+    // The scan may read names ahead of the entry it returns, so the patterns of the lines are
+    // matched again for the entry that comes back.
+    const platform::NameFilter wanted = [&](NativeStringView name) { return match(name, false); };
     platform::DirEntry entry;
     while (scanned->Handle->Next(wanted, &entry)) {
+      if (logEntries) match(entry.Name, true);
       EntryRef ref;
       // The run's own log file is left out like an entry the platform does not list.
       if (leftOut_ && entry.Identity == *leftOut_) entry.Listable = false;

@@ -5,6 +5,24 @@
 #include "support/text.h"
 
 namespace kestrove {
+namespace {
+
+// The default of a text option: its text stands as the converted form, with no given text.
+class TDefaultTextValue final : public TOptionValueText {
+ public:
+  TDefaultTextValue(TOptionBasic* option, std::string_view text)
+      : TOptionValueText(option, TOptionOrigin(okDefault)), text_(text) {}
+
+  std::string GetText() override { return text_; }
+  std::string TakeText() override { return text_; }
+  // A program may still set a text on a default; it is taken as it is.
+  void Convert() override { text_ = GivenText; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
 
 TOptionBasic::TOptionBasic(std::uint8_t id, std::string helpText, std::string valueName,
                            TOptionValueMode valueMode, bool single,
@@ -65,7 +83,10 @@ int TOptionBasic::CompareNames(std::string_view registered, std::string_view giv
 
 bool TOptionBasic::FindName(std::string_view name, size_t* index) const {
   for (size_t i = 0; i < Names.size(); ++i) {
-    if (CompareNames(Names[i], name) == 0) {
+    // Names of different lengths never compare equal; most names of a set differ so, and a
+    // one-letter name compares exactly.
+    if (Names[i].size() != name.size()) continue;
+    if (name.size() == 1 ? Names[i][0] == name[0] : CompareNames(Names[i], name) == 0) {
       if (index) *index = i;
       return true;
     }
@@ -114,12 +135,16 @@ std::vector<std::string> TOptionBasic::ValueTexts() const {
   return texts;
 }
 
-void TOptionBasic::AddValue(std::string_view text, const TOptionOrigin& origin) {
+void TOptionBasic::AddValue(std::string text, const TOptionOrigin& origin) {
   std::unique_ptr<TOptionValueBasic> owned = CreateValue();
   TOptionValueBasic& value = *owned;
-  value.Origin.Assign(origin);
+  value.SetOrigin(Owner ? Owner->SharedOrigin(origin)
+                        : std::make_shared<const TOptionOrigin>(origin));
   Values.Add(std::move(owned));
-  value.SetText(text);
+  // The fresh value's given text is empty: an empty text converts nothing, as SetText would.
+  if (text.empty()) return;
+  value.GivenText = std::move(text);
+  value.TextChanged();
 }
 
 std::string TOptionBasic::HelpLine() const {
@@ -149,8 +174,7 @@ TOptionText::TOptionText(std::uint8_t id, std::string helpText, std::string valu
                          TOptionValueMode valueMode, bool single, bool emptyAllowed,
                          std::string_view defaultText, const std::vector<std::string>& names)
     : TOptionBasic(id, std::move(helpText), std::move(valueName), valueMode, single, names) {
-  DefaultValue = std::make_unique<TOptionValueText>(this, TOptionOrigin(okDefault));
-  DefaultValue->InternalText = std::string(defaultText);
+  DefaultValue = std::make_unique<TDefaultTextValue>(this, defaultText);
   EmptyAllowed = emptyAllowed;
 }
 

@@ -101,9 +101,10 @@ class TOptionBasic {
   // Returns the same texts and frees every value as its text is taken, so that a long list is
   // never held twice; the option has no value afterwards.
   std::vector<std::string> TakeValueTexts() { return Values.TakeTexts(); }
-  // Creates a value with a copy of `origin`, stores it, and sets its text (which converts and
-  // checks it; a bad value ends the process while already stored).
-  void AddValue(std::string_view text, const TOptionOrigin& origin);
+  // Creates a value with `origin` (shared with the owner's other values of that origin), stores
+  // it, and sets its text (which converts and checks it; a bad value ends the process while
+  // already stored).
+  void AddValue(std::string text, const TOptionOrigin& origin);
   bool IsValueRequired() const { return ValueMode == vmRequired; }
   bool IsValueOptional() const { return ValueMode == vmOptional; }
   bool IsValueForbidden() const { return ValueMode == vmNone; }

@@ -36,23 +36,30 @@ std::string TOptionOrigin::GetText() const {
   return std::string();
 }
 
-TOptionValueBasic::TOptionValueBasic(TOptionBasic* option, TOptionOrigin origin)
-    : Option(option), Origin(std::move(origin)) {
+TOptionValueBasic::TOptionValueBasic(TOptionBasic* option, TOptionOrigin origin) : Option(option) {
+  // A fresh value mostly gets its origin right after; only a real one is worth a record.
+  if (!(origin == TOptionOrigin()))
+    origin_ = std::make_shared<const TOptionOrigin>(std::move(origin));
   Prepare();
 }
 
+const TOptionOrigin& TOptionValueBasic::Origin() const {
+  static const TOptionOrigin kNoOrigin;
+  return origin_ ? *origin_ : kNoOrigin;
+}
+
 std::string TOptionValueBasic::GetText() {
-  return InternalText;
+  return GivenText;
+}
+
+std::string TOptionValueBasic::TakeText() {
+  return std::move(GivenText);
 }
 
 void TOptionValueBasic::TextChanged() {
   Prepare();
   Convert();
   if (Option) Option->ValueChanged(*this);
-}
-
-void TOptionValueBasic::Convert() {
-  InternalText = GivenText;
 }
 
 void TOptionValueBasic::SetText(std::string_view text) {
@@ -63,7 +70,7 @@ void TOptionValueBasic::SetText(std::string_view text) {
 
 std::string TOptionValueBasic::DescribeValue() {
   return "given value=\"" + GivenText + "\", internal value=\"" + GetText() + "\", set by " +
-         Origin.GetText();
+         Origin().GetText();
 }
 
 void TOptionValueBasic::ReportInvalid(TOptionErrorReason reason, std::string_view text) {
@@ -75,6 +82,14 @@ void TOptionValueBasic::ReportInvalid(TOptionErrorReason reason, std::string_vie
   line += platform::kLineEnd;
   platform::WriteStdout(line);
   platform::EndProcess(kUnhandledValueExitCode);
+}
+
+std::string TOptionValueCached::GetText() {
+  return InternalText;
+}
+
+void TOptionValueCached::Convert() {
+  InternalText = GivenText;
 }
 
 std::string TOptionValueBoolean::GetText() {
@@ -144,11 +159,11 @@ void TOptionValueInteger::Convert() {
 
 std::string TOptionValueFileObject::GetText() {
   if (GivenText.empty()) return std::string();
-  return ExpandPath(GivenText, Origin.FileName, ProgramPath());
+  return ExpandPath(GivenText, Origin().FileName, ProgramPath());
 }
 
 void TOptionValueFileObject::Convert() {
-  InternalText = ExpandPath(GivenText, Origin.FileName, ProgramPath());
+  InternalText = ExpandPath(GivenText, Origin().FileName, ProgramPath());
 }
 
 std::string TOptionValueFileObject::ProgramPath() const {
@@ -203,8 +218,9 @@ void TOptionValues::Clear() {
 
 std::vector<std::string> TOptionValues::TakeTexts() {
   std::vector<std::string> texts;
+  texts.reserve(Items.size());
   for (std::unique_ptr<TOptionValueBasic>& value : Items) {
-    texts.push_back(value->GetText());
+    texts.push_back(value->TakeText());
     value.reset();
   }
   Items.clear();

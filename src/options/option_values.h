@@ -1,11 +1,11 @@
 // Option values and their origins.
 //
 // Every value an option receives (from the command line, a configuration file, or as its
-// built-in default) is an object that keeps the text exactly as it arrived, a converted form,
-// and where it came from. Conversion and checking happen inside the value: text is taken as it
-// is, booleans accept a few words and digits, integers a decimal number inside the option's
-// range, and file and directory values expand relative paths and can insist that the object
-// exists. A bad value is reported through the option set, which ends the process.
+// built-in default) is an object that keeps the text exactly as it arrived, a converted form
+// (for the kinds that convert), and where it came from. Conversion and checking happen inside the
+// value: text is taken as it is, booleans accept a few words and digits, integers a decimal number
+// inside the option's range, and file and directory values expand relative paths and can insist
+// that the object exists. A bad value is reported through the option set, which ends the process.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,11 @@ enum TOptionErrorReason : std::uint8_t {
 
 class TOptionOrigin {
  public:
+  // Returns whether kind and file name are the same.
+  bool operator==(const TOptionOrigin& other) const {
+    return Kind == other.Kind && FileName == other.FileName;
+  }
+
   explicit TOptionOrigin(TOptionOriginKind kind = okNone) : Kind(kind) {}
 
   TOptionOriginKind Kind;
@@ -59,7 +64,9 @@ class TOptionOrigin {
 };
 
 // The base of every value. Values are created by their option (CreateValue) and owned by the
-// option's value list or default.
+// option's value list or default. A configuration file may give a million values, so a value is
+// small: it shares its origin with the other values of the same source (an origin never changes
+// once made), and only the converting kinds hold a converted text beside the given one.
 class TOptionValueBasic {
  public:
   // Stores the option (not owned; may be null) and takes over `origin`.
@@ -69,21 +76,26 @@ class TOptionValueBasic {
   TOptionValueBasic& operator=(const TOptionValueBasic&) = delete;
 
   TOptionBasic* Option;
-  TOptionOrigin Origin;
   // The text exactly as it arrived; never altered by conversion.
   std::string GivenText;
-  // The converted form, written by Convert.
-  std::string InternalText;
 
-  // Returns the value as text.
+  // Returns where the value came from.
+  const TOptionOrigin& Origin() const;
+  // Makes the value's origin `origin`, shared with the other values of its source; null stands
+  // for an origin of kind okNone.
+  void SetOrigin(std::shared_ptr<const TOptionOrigin> origin) { origin_ = std::move(origin); }
+
+  // Returns the value as text: the given text here, the converted form in the converting kinds.
   virtual std::string GetText();
+  // Returns the same text, leaving the value without it; used when the value goes right after.
+  virtual std::string TakeText();
   // A hook without effect; runs at construction and at the start of every TextChanged.
   virtual void Prepare() {}
   // Runs after GivenText changed: Prepare, Convert, then the option's ValueChanged.
   virtual void TextChanged();
-  // Derives the internal form from GivenText and checks it; a bad text is reported through
-  // ReportInvalid and ends the process.
-  virtual void Convert();
+  // Derives the internal form from GivenText and checks it; here the text is taken as it is. A
+  // bad text is reported through ReportInvalid and ends the process.
+  virtual void Convert() {}
 
   // Sets a new given text and converts it; a text equal to the one held changes nothing.
   void SetText(std::string_view text);
@@ -92,18 +104,28 @@ class TOptionValueBasic {
   // Reports a bad value through the option set. Never returns: when an error hook takes the
   // report over, writes "Error: invalid value "TEXT"" and ends the process with exit code 123.
   [[noreturn]] void ReportInvalid(TOptionErrorReason reason, std::string_view text);
+
+ private:
+  std::shared_ptr<const TOptionOrigin> origin_;
 };
 
-// Free text, taken unchanged.
+// Free text, taken unchanged: its internal form is the given text itself.
 class TOptionValueText : public TOptionValueBasic {
  public:
   using TOptionValueBasic::TOptionValueBasic;
 };
 
-// The common parent of the converting kinds.
+// The common parent of the converting kinds, which hold their converted form.
 class TOptionValueCached : public TOptionValueBasic {
  public:
   using TOptionValueBasic::TOptionValueBasic;
+
+  // The converted form, written by Convert.
+  std::string InternalText;
+
+  std::string GetText() override;
+  std::string TakeText() override { return GetText(); }
+  void Convert() override;
 };
 
 // "true", "false", "1" or "0" in any letter case, blanks around ignored; the empty text is true.

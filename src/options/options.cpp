@@ -57,14 +57,14 @@ void TParamList::AddConfText(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {
     // A line ends at CR, CR LF, or LF alone: editors and version control on POSIX write LF.
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
+    size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    std::string_view line = text.substr(start, end - start);
     start = end + 1;
     if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++start;
-    std::string entry = TrimLeftBy(line, IsSpace);
-    if (entry.empty() || IsCommentLine(entry)) continue;
-    Entries.push_back(std::move(entry));
+    while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
+    if (line.empty() || IsCommentLine(line)) continue;
+    Entries.emplace_back(line);
   }
 }
 
@@ -139,26 +139,36 @@ bool TOptions::IsOption(std::string_view entry, size_t* prefixLength) const {
 }
 
 bool TOptions::SplitEntry(std::string_view text, std::string* name, std::string* value) const {
-  size_t position = 0;
-  if (!FindCharExact(ValueSeparator, text, &position)) position = text.size() + 1;
-  *name = TrimBy(text.substr(0, position - 1), IsSpace);
-  *value = position <= text.size() ? std::string(text.substr(position)) : std::string();
+  size_t valueStart = 0;
+  const bool named = SplitEntryAt(text, name, &valueStart);
+  *value = std::string(text.substr(valueStart));
+  return named;
+}
+
+bool TOptions::SplitEntryAt(std::string_view text, std::string* name, size_t* valueStart) const {
+  const size_t separator = text.find(ValueSeparator);
+  *name = TrimBy(text.substr(0, separator), IsSpace);
+  *valueStart = separator == std::string_view::npos ? text.size() : separator + 1;
   return !name->empty();
 }
 
 void TOptions::Parse(TParamList& list) {
   while (list.Count() > 0) {
-    const std::string entry = list.Get(0);
+    // The entry is moved out; the list keeps its place until it has been handled.
+    std::string entry = list.Take(0);
     size_t prefixLength = 0;
     if (IsOption(entry, &prefixLength)) {
       std::string name;
-      std::string value;
+      size_t valueStart = 0;
       size_t index = 0;
       size_t nameIndex = 0;
-      if (!SplitEntry(std::string_view(entry).substr(prefixLength), &name, &value) ||
+      if (!SplitEntryAt(std::string_view(entry).substr(prefixLength), &name, &valueStart) ||
           !FindByName(name, &index, &nameIndex)) {
         ReportError(nullptr, erNoSuchOption, name);
       } else {
+        // The value is the rest of the entry, which is not needed any more.
+        std::string value = std::move(entry);
+        value.erase(0, prefixLength + valueStart);
         TOptionBasic& option = *Options[index];
         option.NameIndex = static_cast<std::int32_t>(nameIndex);
         if (option.ValueMode == vmRequired && value.empty() && !option.EmptyAllowed) {
@@ -170,7 +180,7 @@ void TOptions::Parse(TParamList& list) {
         bool handled = false;
         if (OnOption) OnOption(*this, option, value, list.Origin, handled);
         if (!handled) {
-          option.AddValue(value, list.Origin);
+          option.AddValue(std::move(value), list.Origin);
           if (OnValueAdded) OnValueAdded(option);
         }
       }
@@ -210,6 +220,13 @@ std::string TOptions::FormatError(TOptionBasic* option, TOptionErrorReason reaso
   }
   return "(no error message given) error reason=" + std::string(text) +
          ", option=" + (option ? option->DisplayName(false) : std::string());
+}
+
+std::shared_ptr<const TOptionOrigin> TOptions::SharedOrigin(const TOptionOrigin& origin) {
+  if (!lastOrigin_ || !(*lastOrigin_ == origin)) {
+    lastOrigin_ = std::make_shared<const TOptionOrigin>(origin);
+  }
+  return lastOrigin_;
 }
 
 void TOptions::Fail(const std::string& message, int exitCode) {

@@ -49,6 +49,8 @@ class TParamList {
   void Add(std::string entry) { Entries.push_back(std::move(entry)); }
   size_t Count() const { return Entries.size(); }
   const std::string& Get(size_t index) const { return Entries.at(index); }
+  // Returns the entry at `index`, leaving an empty entry in its place; index must be valid.
+  std::string Take(size_t index) { return std::move(Entries.at(index)); }
   void Delete(size_t index) { Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(index)); }
   // Removes every entry and resets Origin to okNone with no file name.
   void Clear();
@@ -134,6 +136,9 @@ class TOptions {
   // Splits `text` at its first value separator into a name (blanks trimmed) and a value (kept
   // as it is). Returns whether the name is not empty.
   bool SplitEntry(std::string_view text, std::string* name, std::string* value) const;
+  // The same, giving where the value starts in `text` instead of a copy of it (text.size() when
+  // there is no separator).
+  bool SplitEntryAt(std::string_view text, std::string* name, size_t* valueStart) const;
   // Processes and removes every entry of `list`, in order; each entry takes effect before the
   // next is looked at. An empty entry is passed over; any other entry that does not begin with a
   // prefix is refused (erNotAnOption). Errors end the process through ReportError.
@@ -153,8 +158,15 @@ class TOptions {
   // ends the process with `exitCode`. Overrides must not return either.
   [[noreturn]] virtual void Fail(const std::string& message, int exitCode);
 
+  // Returns a shared record equal to `origin`. Consecutive calls with equal origins (the values
+  // of one configuration file or of the command line) get the same record, so that a million
+  // values hold one file name, not a million. Cannot fail.
+  std::shared_ptr<const TOptionOrigin> SharedOrigin(const TOptionOrigin& origin);
+
  private:
   std::vector<std::unique_ptr<TOptionBasic>> Options;
+  // The origin SharedOrigin handed out last.
+  std::shared_ptr<const TOptionOrigin> lastOrigin_;
 };
 
 }  // namespace kestrove

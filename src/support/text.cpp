@@ -1,5 +1,6 @@
 #include "support/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -82,6 +83,13 @@ bool FindCharFrom(char c, std::string_view s, size_t start, size_t* pos, bool ig
 bool FindAnyChar(std::string_view set, std::string_view s, size_t start, size_t* pos,
                  bool ignoreCase) {
   if (s.empty()) return false;
+  // Mostly none of the characters is there: one pass over `s` tells, before the searches that
+  // find the first character of `set` that is.
+  if (!ignoreCase && start >= 1 && start <= s.size() &&
+      std::none_of(s.begin() + static_cast<std::ptrdiff_t>(start - 1), s.end(),
+                   [set](char c) { return std::find(set.begin(), set.end(), c) != set.end(); })) {
+    return false;
+  }
   for (const char c : set) {
     if (FindCharFrom(c, s, start, pos, ignoreCase)) return true;
   }

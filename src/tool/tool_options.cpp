@@ -74,8 +74,8 @@ void ParseConfFile(TOptionsKestrove& options, TToolContext& context, const std::
 
 // A blank or tab at the end of a pattern or exclude name is invisible in an editor, yet no file
 // name on disk matches it as meant: an exclude would protect nothing and a pattern find nothing.
-void RefuseTrailingBlank(TOptionsKestrove& options, TOptionBasic& option) {
-  const std::string value = option.ValueText();
+void RefuseTrailingBlank(TOptionsKestrove& options, TOptionBasic& option,
+                         const std::string& value) {
   if (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
     options.ReportError(&option, erInvalidValue, value);
   }
@@ -89,7 +89,7 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
       if (context.ConfFileNames.Contains(name)) {
         logger.Error(
             "Recursive conffile definition to \"%s\" detected (last definition was in \"%s\")",
-            kOptionErrorExitCode, name, option.CurrentValue().Origin.GetText());
+            kOptionErrorExitCode, name, option.CurrentValue().Origin().GetText());
       }
       context.ConfFileNames.Add(name);
       ParseConfFile(options, context, name);
@@ -98,7 +98,7 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
     case idLogFile: logger.LogFile = platform::ToNative(option.ValueText()); break;
     case idPattern: {
       const std::string pattern = option.ValueText();
-      RefuseTrailingBlank(options, option);
+      RefuseTrailingBlank(options, option, pattern);
       if (FindChar('\\', pattern)) {
         logger.Error("path separator \\ is not allowed in pattern.", kOptionErrorExitCode);
       }
@@ -110,14 +110,16 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
     case idVerbose:
       logger.Verbose = static_cast<std::uint8_t>(static_cast<TOptionInteger&>(option).Value());
       break;
-    case idExclude:
-      RefuseTrailingBlank(options, option);
-      if (FindAnyChar("*?\\/", option.ValueText(), 1)) {
+    case idExclude: {
+      const std::string& name = option.CurrentValue().GivenText;
+      RefuseTrailingBlank(options, option, name);
+      if (FindAnyChar("*?\\/", name, 1)) {
         logger.Error(
             "Wildcards ? and * nor path separator \\ are not supported in exclude file names.",
             kOptionErrorExitCode);
       }
       break;
+    }
     case idTimeStampFormat: logger.TimeStampFormat = option.CurrentValue().GetText(); break;
     default: break;
   }

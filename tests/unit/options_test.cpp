@@ -132,7 +132,7 @@ TEST_F(OptionSet, EmptyValueOfAnEmptyAllowedOptionIsStoredUnconverted) {
   EXPECT_EQ(Parse({"--logfile="}), "");
   ASSERT_TRUE(logfile->IsSet());
   EXPECT_EQ(logfile->ValueText(), "");
-  EXPECT_EQ(logfile->CurrentValue().InternalText, "");
+  EXPECT_EQ(static_cast<TOptionValueCached&>(logfile->CurrentValue()).InternalText, "");
 }
 
 TEST_F(OptionSet, HooksRunInParseOrder) {
