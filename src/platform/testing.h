@@ -184,6 +184,10 @@ ProcessResult RunProcessRaw(const NativeString& program, const NativeString& com
 // process holds open now, or -1 when the system cannot tell.
 int OpenHandleCount();
 
+// The most descriptors (POSIX) or handles (Windows) one open DirectoryScan holds: the directory,
+// and on POSIX the io_uring of its grouped calls.
+int HandlesPerDirectoryScan();
+
 // Returns whether the process runs with root (POSIX) rights.
 bool IsPrivileged();
 

@@ -186,7 +186,7 @@ TEST_F(RaceTest, HundredPatternsHoldOneDirectory) {
   const int before = pt::OpenHandleCount();
   int during = -1;
   EXPECT_EQ(RunCleanup(settings, log, [&] { during = pt::OpenHandleCount(); }), 0);
-  EXPECT_LE(during, before + 1);
+  EXPECT_LE(during, before + pt::HandlesPerDirectoryScan());
   EXPECT_EQ(Lines(log.Output).size(), 99u) << log.Output;
   EXPECT_TRUE(Exists("app-000.log")) << "the youngest file is kept";
   EXPECT_FALSE(Exists("app-990.log"));
@@ -283,7 +283,7 @@ TEST_F(RaceTest, NoDescriptorLeakOverALongRunWithALogFile) {
   const int after = pt::OpenHandleCount();
   EXPECT_EQ(after, before);
   // The one working directory stays open for the deletions, whatever the number of patterns.
-  EXPECT_LE(duringDeletions, before + 1);
+  EXPECT_LE(duringDeletions, before + pt::HandlesPerDirectoryScan());
   const std::string logged = pt::ReadTextFile(log.LogFile);
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), count - 1);
   EXPECT_TRUE(log.Output.empty()) << log.Output;

@@ -1,6 +1,7 @@
 // The platform interface on POSIX systems (Linux first).
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/posix/uring.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <limits.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -106,26 +108,17 @@ class PosixDirectoryScan final : public DirectoryScan {
 
   bool Next(const NameFilter& wanted, DirEntry* entry) override {
     for (;;) {
-      errno = 0;
-      const struct dirent* d = readdir(dir_);
-      if (!d) {
-        // The end of the directory leaves errno at 0; it must not wipe out an error an entry
-        // met before.
-        if (errno != 0 && readError_ == 0) readError_ = errno;
-        return false;
-      }
-      const std::string_view name(d->d_name);
-      if (!wanted(name)) continue;
-      struct stat st {};
-      if (fstatat(dirfd(dir_), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (next_ == ahead_.size() && !ReadAhead(wanted)) return false;
+      const Ahead& found = ahead_[next_++];
+      if (found.error != 0) {
         // An entry removed since readdir named it is simply gone; any other failure means the
         // directory cannot be read as a whole, and the run must say so.
-        if (errno != ENOENT && readError_ == 0) readError_ = errno;
+        if (found.error != ENOENT && readError_ == 0) readError_ = found.error;
         continue;
       }
-      bool listable = S_ISREG(st.st_mode);
-      if (S_ISLNK(st.st_mode)) {
-        const int linkError = LinkTarget(d->d_name, &listable);
+      bool listable = S_ISREG(found.mode);
+      if (S_ISLNK(found.mode)) {
+        const int linkError = LinkTarget(found.name.c_str(), &listable);
         if (linkError != 0) {
           // Where the link leads cannot be told: it might be a directory, so it is not listed,
           // and the run must say that it could not examine it.
@@ -133,12 +126,12 @@ class PosixDirectoryScan final : public DirectoryScan {
           continue;
         }
       }
-      entry->Name.assign(name);
+      entry->Name.assign(found.name);
       entry->Listable = listable;
-      entry->CreationTime = ToFileTime(st.st_ctim);
-      entry->LastWriteTime = ToFileTime(st.st_mtim);
-      entry->LastAccessTime = ToFileTime(st.st_atim);
-      entry->Identity = IdentityOf(st);
+      entry->CreationTime = found.creationTime;
+      entry->LastWriteTime = found.lastWriteTime;
+      entry->LastAccessTime = found.lastAccessTime;
+      entry->Identity = found.identity;
       return true;
     }
   }
@@ -176,9 +169,233 @@ class PosixDirectoryScan final : public DirectoryScan {
     return unlinkat(dirfd(dir_), name, 0) == 0 ? 0 : errno;
   }
 
+  void RemoveEach(const Removal* removals, std::size_t count, int* results,
+                  Batching batching) const override {
+    std::size_t done = 0;
+    if (batching == Batching::kWhereAllowed) done = RemoveInGroups(removals, count, results);
+    for (std::size_t i = done; i < count; ++i) {
+      results[i] = Remove(removals[i].Name, removals[i].Identity, removals[i].LastWriteTime);
+    }
+  }
+
  private:
+  // Removes from the start of `removals` in groups of at most kMaxRemovalGroup through io_uring:
+  // a statx of every entry of the group, then an unlinkat of each that is still the scanned
+  // file. Two waits per group instead of two system calls per entry. Returns how many entries it
+  // settled: all, unless the kernel refuses io_uring or one of its calls, after which the ring is
+  // given up and the caller removes the rest one by one.
+  std::size_t RemoveInGroups(const Removal* removals, std::size_t count, int* results) const {
+    if (!Ring()) return 0;
+    constexpr int kPending = -1;
+    std::vector<struct statx> found(kMaxRemovalGroup);
+    std::vector<int> checks(kMaxRemovalGroup);
+    const int dirFd = dirfd(dir_);
+    for (std::size_t start = 0; start < count;) {
+      const std::size_t n = std::min(count - start, kMaxRemovalGroup);
+      for (std::size_t i = 0; i < n; ++i)
+        ring_->QueueStatx(dirFd, removals[start + i].Name, &found[i], i);
+      bool refused = false;
+      const int checked = ring_->Run([&](std::uint64_t i, int result) {
+        checks[i] = result;
+        refused = refused || Unsupported(result);
+      });
+      if (checked != 0 || refused) {
+        // Nothing of this group has been removed: the rest goes one by one.
+        GiveUpRing();
+        return start;
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        const Removal& removal = removals[start + i];
+        int& result = results[start + i];
+        if (checks[i] < 0) {
+          result = -checks[i];
+        } else if ((found[i].stx_mask & kNeeded) != kNeeded) {
+          // The file system left out a field the check needs: the plain check has it.
+          result = Remove(removal.Name, removal.Identity, removal.LastWriteTime);
+        } else if (!IsScannedFile(found[i], removal)) {
+          result = kEntryGone;
+        } else {
+          result = kPending;
+          ring_->QueueUnlink(dirFd, removal.Name, i);
+        }
+      }
+      bool unlinkRefused = false;
+      const int unlinked = ring_->Run([&](std::uint64_t i, int result) {
+        if (Unsupported(result)) {
+          unlinkRefused = true;  // stays pending
+        } else {
+          results[start + i] = -result;
+        }
+      });
+      // An entry the ring did not remove was checked within this group a moment ago.
+      for (std::size_t i = 0; i < n; ++i) {
+        if (results[start + i] == kPending) {
+          results[start + i] = unlinkat(dirFd, removals[start + i].Name, 0) == 0 ? 0 : errno;
+        }
+      }
+      start += n;
+      if (unlinked != 0 || unlinkRefused) {
+        GiveUpRing();
+        return start;
+      }
+    }
+    return count;
+  }
+
+  // An entry read ahead of Next: its name and what a stat of it without following links gave.
+  struct Ahead {
+    std::string name;
+    int error = 0;  // the stat's error number, or 0
+    mode_t mode = 0;
+    FileIdentity identity;
+    FileTime creationTime = 0;
+    FileTime lastWriteTime = 0;
+    FileTime lastAccessTime = 0;
+  };
+
+  // Reads the next group of at most kMaxRemovalGroup wanted names and stats them, through the
+  // ring in one wait where the kernel allows, else one fstatat each. Returns false when the
+  // directory has no further wanted entry (at its end, or when reading it failed).
+  bool ReadAhead(const NameFilter& wanted) {
+    ahead_.clear();
+    next_ = 0;
+    while (!atEnd_ && ahead_.size() < kMaxRemovalGroup) {
+      errno = 0;
+      const struct dirent* d = readdir(dir_);
+      if (!d) {
+        // The end of the directory leaves errno at 0; it must not wipe out an error an entry
+        // met before.
+        if (errno != 0 && readError_ == 0) readError_ = errno;
+        atEnd_ = true;
+        break;
+      }
+      const std::string_view name(d->d_name);
+      if (!wanted(name)) continue;
+      ahead_.emplace_back();
+      ahead_.back().name.assign(name);
+    }
+    if (ahead_.empty()) return false;
+    if (!StatAheadInRing()) {
+      for (Ahead& a : ahead_) {
+        struct stat st {};
+        if (fstatat(dirfd(dir_), a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          a.error = errno;
+          continue;
+        }
+        a.mode = st.st_mode;
+        a.identity = IdentityOf(st);
+        a.creationTime = ToFileTime(st.st_ctim);
+        a.lastWriteTime = ToFileTime(st.st_mtim);
+        a.lastAccessTime = ToFileTime(st.st_atim);
+      }
+    }
+    return true;
+  }
+
+  // Stats the entries of ahead_ through the ring. Returns false, having filled in nothing that
+  // counts, when there is no ring or the kernel refuses the calls.
+  bool StatAheadInRing() {
+    if (!Ring()) return false;
+    std::vector<struct statx> found(ahead_.size());
+    std::vector<int> results(ahead_.size());
+    for (std::size_t i = 0; i < ahead_.size(); ++i) {
+      ring_->QueueStatx(dirfd(dir_), ahead_[i].name.c_str(), &found[i], i);
+    }
+    bool refused = false;
+    const int ran = ring_->Run([&](std::uint64_t i, int result) {
+      results[i] = result;
+      refused = refused || Unsupported(result);
+    });
+    if (ran != 0 || refused) {
+      GiveUpRing();
+      return false;
+    }
+    for (std::size_t i = 0; i < ahead_.size(); ++i) {
+      Ahead& a = ahead_[i];
+      const struct statx& st = found[i];
+      if (results[i] < 0) {
+        a.error = -results[i];
+        continue;
+      }
+      if ((st.stx_mask & kScanFields) != kScanFields) {
+        // The file system left out a field: the plain stat has them all.
+        struct stat plain {};
+        if (fstatat(dirfd(dir_), a.name.c_str(), &plain, AT_SYMLINK_NOFOLLOW) != 0) {
+          a.error = errno;
+          continue;
+        }
+        a.mode = plain.st_mode;
+        a.identity = IdentityOf(plain);
+        a.creationTime = ToFileTime(plain.st_ctim);
+        a.lastWriteTime = ToFileTime(plain.st_mtim);
+        a.lastAccessTime = ToFileTime(plain.st_atim);
+        continue;
+      }
+      a.mode = st.stx_mode;
+      a.identity = IdentityOf(st);
+      a.creationTime = ToFileTime(st.stx_ctime);
+      a.lastWriteTime = ToFileTime(st.stx_mtime);
+      a.lastAccessTime = ToFileTime(st.stx_atime);
+    }
+    return true;
+  }
+
+  // The ring, made on first use; null once the kernel refused it.
+  posix::Uring* Ring() const {
+    if (!ring_ && !ringRefused_) {
+      ring_ = posix::Uring::Open(kMaxRemovalGroup);
+      ringRefused_ = !ring_;
+    }
+    return ring_.get();
+  }
+
+  static FileIdentity IdentityOf(const struct statx& st) {
+    FileIdentity identity;
+    identity.Volume = static_cast<std::uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor));
+    identity.Index = st.stx_ino;
+    return identity;
+  }
+  static FileTime ToFileTime(const struct statx_timestamp& t) {
+    struct timespec ts {};
+    ts.tv_sec = t.tv_sec;
+    ts.tv_nsec = t.tv_nsec;
+    return platform::ToFileTime(ts);
+  }
+  static FileIdentity IdentityOf(const struct stat& st) { return platform::IdentityOf(st); }
+  static FileTime ToFileTime(const struct timespec& ts) { return platform::ToFileTime(ts); }
+
+  // The statx fields the scan reads.
+  static constexpr unsigned kScanFields =
+      STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_ATIME;
+  // The statx fields the check needs.
+  static constexpr unsigned kNeeded = STATX_TYPE | STATX_INO | STATX_MTIME;
+
+  // Whether a call's result says that the kernel does not offer it through io_uring.
+  static bool Unsupported(int result) {
+    return result == -EINVAL || result == -EOPNOTSUPP || result == -ENOSYS;
+  }
+
+  // Whether `st` still shows the file the scan found, as Remove checks it.
+  static bool IsScannedFile(const struct statx& st, const Removal& removal) {
+    return IdentityOf(st) == removal.Identity &&
+           ToFileTime(st.stx_mtime) == removal.LastWriteTime &&
+           (S_ISREG(st.stx_mode) || S_ISLNK(st.stx_mode));
+  }
+
+  void GiveUpRing() const {
+    ring_.reset();
+    ringRefused_ = true;
+  }
+
   DIR* dir_;
   int readError_ = 0;
+  // Entries read ahead, and the next of them that Next hands out.
+  std::vector<Ahead> ahead_;
+  std::size_t next_ = 0;
+  bool atEnd_ = false;
+  // The ring of grouped stats and removals, made on first use; none once the kernel refused it.
+  mutable std::unique_ptr<posix::Uring> ring_;
+  mutable bool ringRefused_ = false;
 };
 
 }  // namespace

@@ -357,6 +357,10 @@ std::string PipedProcess::ReadRest() {
   return rest;
 }
 
+int HandlesPerDirectoryScan() {
+  return 2;
+}
+
 int OpenHandleCount() {
   DIR* dir = opendir("/proc/self/fd");
   if (!dir) return -1;

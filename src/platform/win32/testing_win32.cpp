@@ -297,6 +297,10 @@ ProcessResult RunProcessRaw(const NativeString& program, const NativeString& com
                       extraEnv);
 }
 
+int HandlesPerDirectoryScan() {
+  return 1;
+}
+
 int OpenHandleCount() {
   DWORD count = 0;
   return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;
