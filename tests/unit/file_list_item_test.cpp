@@ -16,7 +16,6 @@ namespace {
 
 using platform::NativeString;
 using testing::Lines;
-using testing::MemoryLogger;
 using testing::N;
 namespace pt = platform::testing;
 
@@ -25,16 +24,11 @@ class TestOwner : public TFileItemOwner {
   const platform::ClockReading& GetReference() const override { return reference; }
   TLogger& GetLogger() const override { return log; }
   platform::ClockReading reference = platform::ReadClock();
-  mutable MemoryLogger log{255};
+  mutable testing::QuietLogger log{255};
 };
 
 class FileListItemTest : public testing::ScratchDir {
  protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    owner_.log.TimeStampFormat.clear();
-  }
-
   // Scans `dir` for `name` and returns its item, owned by owner_.
   std::unique_ptr<TFileListItem> Find(const NativeString& name, const NativeString& dir) {
     auto scanned = std::make_unique<TScannedDirectory>();

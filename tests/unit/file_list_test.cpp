@@ -24,11 +24,6 @@ const platform::FileTime kTwoDaysAgo = platform::FileTimeFromUnix(1709467200, 0)
 
 class FileListTest : public testing::ScratchDir {
  protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    log_.TimeStampFormat.clear();
-  }
-
   // Scans the scratch directory for `pattern` and returns the lines the scan wrote.
   std::vector<std::string> Scan(const std::string& pattern,
                                 const std::vector<std::string>& excludes = {}) {
@@ -52,7 +47,7 @@ class FileListTest : public testing::ScratchDir {
   }
 
   testing::FixedClock clock_{{kNow, 0}};
-  MemoryLogger log_{3};
+  testing::QuietLogger log_{3};
   TFileList list_{log_};
 };
 

@@ -44,10 +44,18 @@ class MemoryLogger : public TLogger {
   platform::DateTimeParts Now{2024, 3, 5, 14, 7, 9, 0, 2};
 };
 
+// A memory logger whose lines carry no time stamp, so that tests can compare them as text.
+class QuietLogger : public MemoryLogger {
+ public:
+  explicit QuietLogger(std::uint8_t verbose = 255) : MemoryLogger(verbose) {
+    TimeStampFormat.clear();
+  }
+};
+
 // Splits text into lines at the platform's line end; a missing final line end is an error.
 std::vector<std::string> Lines(const std::string& text);
 
-// One cleanup run's set-up: a memory logger at `verbose` without time stamps, and settings on
+// One cleanup run's set-up: a quiet logger at `verbose`, and settings on
 // the directory `dir` with the patterns `patterns`. Tests change Log and Settings before Run().
 // Defined here in full so that only the test programs that use it link the cleanup run.
 class CleanupFixture {
@@ -75,7 +83,7 @@ class CleanupFixture {
   // The collected output, as lines.
   std::vector<std::string> OutputLines() const { return Lines(Log.Output); }
 
-  MemoryLogger Log;
+  QuietLogger Log;
   TCleanupSettings Settings;
 
  private:
