@@ -378,8 +378,8 @@ TEST(CleanupLogFileTest, OpenedBeforeTheFirstRemoval) {
     EXPECT_EQ(opens, c.opens);
     EXPECT_EQ(code, c.opens ? 3 : 0);
     EXPECT_EQ(run.Log.Output, c.opens ? "Error 103: cannot write to file missing/run.log" +
-                                        std::string(platform::kLineEnd)
-                                  : "");
+                                            std::string(platform::kLineEnd)
+                                      : "");
     EXPECT_EQ(disk.Names(), c.left);
   }
 }

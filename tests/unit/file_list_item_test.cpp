@@ -70,8 +70,8 @@ TEST_F(FileListItemTest, DeletionReportsAndActsOnTheDisk) {
   const Case cases[] = {
       {"Fake", 10, true, false, 255, true, true, "faked deleting (age=10.00): ", ""},
       {"Real", 2.5, false, false, 255, true, false, "deleting (age=2.50): ", ""},
-      {"Vanished", 1, false, true, 0, false, false, "deleting (age=1.00): ",
-       " - failed with error 2"},
+      {"Vanished", 1, false, true, 0, false, false,
+       "deleting (age=1.00): ", " - failed with error 2"},
       {"Future", -1.5, true, false, 255, true, true, "faked deleting (age=-1.50): ", ""},
   };
   for (const Case& c : cases) {

@@ -86,10 +86,10 @@ TEST_F(FileListTest, ScanLogsEveryEntryAndSkipsDirectories) {
   EXPECT_EQ(lines.back(), "added total 1 file(s) to list");
   std::vector<std::string> entries(lines.begin() + 1, lines.end() - 1);
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{
-                         "added file f.log with time stamp 45354.50 to list",
-                         "found file object .", "found file object ..", "found file object f.log",
-                         "found file object sub.log"}));
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{"added file f.log with time stamp 45354.50 to list",
+                                      "found file object .", "found file object ..",
+                                      "found file object f.log", "found file object sub.log"}));
   ASSERT_EQ(list.GetCount(), 1);
   EXPECT_EQ(list.GetItem(0)->FileName(), N("f.log"));
 }

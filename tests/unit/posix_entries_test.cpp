@@ -105,9 +105,9 @@ TEST_F(PosixEntriesTest, SymbolicLinksToDirectoriesAreNotListed) {
   testing::CleanupFixture run(1, dir_, {"l*"});
   run.Settings.AgeMin = 1;
   EXPECT_EQ(run.Run(), 0);
-  EXPECT_EQ(run.OutputLines(),
-            (std::vector<std::string>{"deleting (age=10.00): " + run.Settings.WorkDir + "libdangling",
-                                      "deleting (age=10.00): " + run.Settings.WorkDir + "libfile"}));
+  EXPECT_EQ(run.OutputLines(), (std::vector<std::string>{
+                                   "deleting (age=10.00): " + run.Settings.WorkDir + "libdangling",
+                                   "deleting (age=10.00): " + run.Settings.WorkDir + "libfile"}));
   for (const char* kept : {"lib", "lib64", "lib32", "usr/libc.so", "target.dat"})
     EXPECT_TRUE(pt::PathExists(dir_ + N(kept))) << kept;
   for (const char* gone : {"libfile", "libdangling"})

@@ -48,19 +48,18 @@ TEST_P(TrailingBlankOrDotTest, IsNeverASilentRunOnNothing) {
   RunCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    E2e, TrailingBlankOrDotTest,
-    Rows({
-        Refused("TrailingBlank", " "),
-        Case("TrailingDot")
-            .Args({"-t=", "-a=1", "-p=*.log", "-D={dir}logs."})
-            .Files({{"logs/old.log", 10}})
-            .Lines({"deleting (age=10.00): {dir}logs.\\old.log"}),
-        Refused("BlankComponent", "\\ "),
-        Refused("ThreeDots", "..."),
-        Refused("BlankThenDot", " ."),
-    }),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(E2e, TrailingBlankOrDotTest,
+                         Rows({
+                             Refused("TrailingBlank", " "),
+                             Case("TrailingDot")
+                                 .Args({"-t=", "-a=1", "-p=*.log", "-D={dir}logs."})
+                                 .Files({{"logs/old.log", 10}})
+                                 .Lines({"deleting (age=10.00): {dir}logs.\\old.log"}),
+                             Refused("BlankComponent", "\\ "),
+                             Refused("ThreeDots", "..."),
+                             Refused("BlankThenDot", " ."),
+                         }),
+                         CaseName);
 
 }  // namespace
 }  // namespace kestrove::e2e
