@@ -58,13 +58,14 @@ TEST_F(CleanupFaultTest, ListedFileChangedBeforeItsDeletion) {
        },
        true},
   };
+  testing::CleanupFixture run(1, dir_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeFile("a.log", 10);
     MakeFile("b.log", 9);
     MakeFile("c.log", 8);
     MakeFile("new.log", 1);
-    testing::CleanupFixture run(1, dir_);
+    run.Reset();
     run.Settings.AgeMin = 2;
     bool changed = false;
     EXPECT_EQ(run.Run([&] { changed = c.change(dir_); }), 5);

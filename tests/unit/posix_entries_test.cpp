@@ -66,6 +66,7 @@ TEST_F(PosixEntriesTest, TimeBeyondTheFileTimeRangeStaysInTheFuture) {
       {"Int64Max", kInt64Max},
   };
   int tried = 0;
+  testing::CleanupFixture run(2, dir);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const NativeString path = dir + N(c.name) + N(".log");
@@ -75,7 +76,7 @@ TEST_F(PosixEntriesTest, TimeBeyondTheFileTimeRangeStaysInTheFuture) {
       continue;
     }
     ++tried;
-    testing::CleanupFixture run(2, dir);
+    run.Reset();
     EXPECT_EQ(run.Run(), 0);
     const std::vector<std::string> lines = run.OutputLines();
     ASSERT_EQ(lines.size(), 2u) << run.Log.Output;

@@ -55,9 +55,10 @@ class QuietLogger : public MemoryLogger {
 // Splits text into lines at the platform's line end; a missing final line end is an error.
 std::vector<std::string> Lines(const std::string& text);
 
-// One cleanup run's set-up: a quiet logger at `verbose`, and settings on
-// the directory `dir` with the patterns `patterns`. Tests change Log and Settings before Run().
-// Defined here in full so that only the test programs that use it link the cleanup run.
+// One cleanup run's set-up: a quiet logger at `verbose`, and settings on the directory `dir` with
+// the patterns `patterns`. Tests change Log and Settings before Run(); a table calls Reset()
+// before each row. Defined here in full so that only the test programs that use it link the
+// cleanup run.
 class CleanupFixture {
  public:
   explicit CleanupFixture(std::uint8_t verbose = 1, const NativeString& dir = NativeString(),

@@ -43,11 +43,12 @@ TEST_F(Win32NamesTest, TrailingDotOrBlankNamesThatEntry) {
       {"current.log", "current.log.", {"current.log"}, 0},
       {"b.log", "b.log ", {}, 1},
   };
+  testing::CleanupFixture run(2, dir_, {"*.*"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old);
     MakeExact(N(c.young), 0);
     MakeExact(N(c.old), 30);
-    testing::CleanupFixture run(2, dir_, {"*.*"});
+    run.Reset();
     run.Settings.ExcludeNames = c.args;
     run.Settings.AgeMin = 7;
     run.Settings.KeepCount = c.keep;
