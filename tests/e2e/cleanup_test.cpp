@@ -1,6 +1,8 @@
 // The cleanup run through the command line: which files go, which stay, and the lines and exit
-// code that report it. Deletions that fail are in posix/cleanup_test.cpp and
-// win32/cleanup_test.cpp.
+// code that report it. The worked example runs here once with short options at level 2 and once
+// with long options at the default level; its variants (other keep counts and ages, fake) are
+// tested on the run itself. Deletions that fail are in posix/faults_test.cpp and
+// win32/faults_test.cpp.
 #include "e2e/e2e_util.h"
 
 namespace kestrove::e2e {
@@ -33,24 +35,6 @@ INSTANTIATE_TEST_SUITE_P(
             .Files(kWorkedExample)
             .Lines({"deleting (age=45.20): {dir}a.log", "deleting (age=31.00): {dir}b.log"})
             .Left({"c.log", "d.log", "e.log", "old.txt"}),
-        // The keep count stops the loop; the rest is listed as kept.
-        Case("WorkedExampleKeepFour")
-            .Args({"-t=", "-a=30", "-k=4", "-v=2", "-p=*.log", "-D={dir}"})
-            .Files(kWorkedExample)
-            .Lines({"deleting (age=45.20): {dir}a.log",
-                    "skipped (to keep 4, age 31.00): {dir}b.log",
-                    "skipped (to keep 4, age 30.00): {dir}c.log",
-                    "skipped (to keep 4, age 12.50): {dir}d.log",
-                    "skipped (to keep 4, age 0.30): {dir}e.log",
-                    "normal program termination with exitcode 0"})
-            .Left({"b.log", "c.log", "d.log", "e.log", "old.txt"}),
-        Case("WorkedExampleDeleteAll")
-            .Args({"-t=", "-a=0", "-k=0", "-p=*.log", "-D={dir}"})
-            .Files(kWorkedExample)
-            .Lines({"deleting (age=45.20): {dir}a.log", "deleting (age=31.00): {dir}b.log",
-                    "deleting (age=30.00): {dir}c.log", "deleting (age=12.50): {dir}d.log",
-                    "deleting (age=0.30): {dir}e.log"})
-            .Left({"old.txt"}),
         // A keep count above the number of files: nothing is deleted, everything is listed.
         Case("KeepAboveCount")
             .Args({"-t=", "-k=3", "-v=2", "-p=*.log", "-D={dir}"})

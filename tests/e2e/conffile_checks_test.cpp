@@ -89,21 +89,25 @@ class ConfFileLimitTest : public E2eTest {};
 
 // Just at 16 MiB a file is read; one byte more and it is refused.
 TEST_F(ConfFileLimitTest, SixteenMiBBoundary) {
+  struct Row {
+    size_t extra;  // bytes past 16 MiB
+    std::vector<std::string> lines;
+    int exitCode;
+  };
+  const Row rows[] = {
+      {0, {"faked deleting (age=10.00): {dir}old.log"}, 0},
+      {1, {"Error: conffile \"{dir}big.conf\" is larger than 16 MiB"}, 1},
+  };
   const size_t lineEnd = platform::kLineEnd.size();
-  for (const size_t extra : {size_t{0}, size_t{1}}) {
-    SCOPED_TRACE(extra);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.extra);
     MakeAgedFile("old.log", 10);
     // "--fake" and one comment line, with their line ends, make up the file.
-    const size_t comment = (size_t{16} << 20) - (6 + lineEnd) - lineEnd + extra;
+    const size_t comment = (size_t{16} << 20) - (6 + lineEnd) - lineEnd + row.extra;
     MakeTextFile("big.conf", {"--fake", "#" + std::string(comment - 1, 'x')});
     const auto result = Run({"-t=", "-c={dir}big.conf", "-p=*.log", "-D={dir}"});
-    if (extra == 0) {
-      ExpectLines(result.Output, {"faked deleting (age=10.00): {dir}old.log"});
-      EXPECT_EQ(0, result.ExitCode);
-    } else {
-      ExpectLines(result.Output, {"Error: conffile \"{dir}big.conf\" is larger than 16 MiB"});
-      EXPECT_EQ(1, result.ExitCode);
-    }
+    ExpectLines(result.Output, row.lines);
+    EXPECT_EQ(row.exitCode, result.ExitCode);
     EXPECT_TRUE(pt::PathExists(PathOf("old.log")));
   }
 }
@@ -135,22 +139,25 @@ TEST_F(ConfFileLimitTest, SixtyFourMiBPerRun) {
 
 // A chain of 64 files, each naming the next, is read; a 65th level is refused by its name.
 TEST_F(ConfFileLimitTest, SixtyFourLevelsOfNesting) {
-  for (const int levels : {64, 65}) {
-    SCOPED_TRACE(levels);
+  struct Row {
+    int levels;
+    std::vector<std::string> lines;
+    int exitCode;
+  };
+  const Row rows[] = {
+      {64, {"faked deleting (age=10.00): {dir}old.log"}, 0},
+      {65, {"Error: conffile \"{dir}c65.conf\" is nested deeper than 64 levels"}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.levels);
     MakeAgedFile("old.log", 10);
-    for (int i = 1; i < levels; ++i) {
+    for (int i = 1; i < row.levels; ++i) {
       MakeTextFile("c" + std::to_string(i) + ".conf", {"-c=c" + std::to_string(i + 1) + ".conf"});
     }
-    MakeTextFile("c" + std::to_string(levels) + ".conf", {"--fake"});
+    MakeTextFile("c" + std::to_string(row.levels) + ".conf", {"--fake"});
     const auto result = Run({"-t=", "-c={dir}c1.conf", "-p=*.log", "-D={dir}"});
-    if (levels == 64) {
-      ExpectLines(result.Output, {"faked deleting (age=10.00): {dir}old.log"});
-      EXPECT_EQ(0, result.ExitCode);
-    } else {
-      ExpectLines(result.Output,
-                  {"Error: conffile \"{dir}c65.conf\" is nested deeper than 64 levels"});
-      EXPECT_EQ(1, result.ExitCode);
-    }
+    ExpectLines(result.Output, row.lines);
+    EXPECT_EQ(row.exitCode, result.ExitCode);
     EXPECT_TRUE(pt::PathExists(PathOf("old.log")));
   }
 }

@@ -234,9 +234,16 @@ void E2eTest::RunCase(const Case& c) {
   for (const TextFile& t : c.TextList) MakeTextFile(t.Name, t.Lines);
   if (c.RunCopy) UseCopiedProgram("bin/" + CopiedProgramName());
   if (c.SetupHook) c.SetupHook(dir_);
-  if (HasFatalFailure()) return;
+  if (IsSkipped() || HasFatalFailure()) return;
+  std::vector<std::string> args = c.ArgList;
+  NativeString program;
+  if (c.RunUnprivileged) {
+    Unprivileged(&args, &program);
+    if (IsSkipped() || HasFatalFailure()) return;
+  }
 
-  const pt::ProcessResult result = Run(c.ArgList, NativeString(), c.EnvList);
+  const pt::ProcessResult result = Run(args, program, c.EnvList);
+  if (c.TeardownHook) c.TeardownHook(dir_);
   std::ostringstream what;
   what << "arguments:";
   for (const std::string& arg : c.ArgList) what << " [" << Expand(arg) << "]";
@@ -244,17 +251,23 @@ void E2eTest::RunCase(const Case& c) {
 
   ExpectLines(result.Output, c.LineList);
   EXPECT_EQ(c.ExitCode, result.ExitCode);
-  for (const AgedFile& f : c.FileList) {
-    bool left = false;
-    for (const std::string& name : c.LeftList) left = left || name == f.Name;
-    EXPECT_EQ(left, pt::PathExists(PathOf(f.Name))) << f.Name << (left ? " is gone" : " is left");
-  }
+  ExpectLeft(c);
   for (const TextFile& out : c.OutputList) {
     SCOPED_TRACE("file " + out.Name);
     ExpectLines(pt::ReadTextFile(PathOf(out.Name)), out.Lines);
   }
   for (const std::string& name : c.AbsentList) {
     EXPECT_FALSE(pt::PathExists(PathOf(name))) << name << " exists";
+  }
+}
+
+void E2eTest::ExpectLeft(const Case& c,
+                         const std::function<std::string(const std::string&)>& onDisk) const {
+  for (const AgedFile& f : c.FileList) {
+    bool left = false;
+    for (const std::string& name : c.LeftList) left = left || name == f.Name;
+    EXPECT_EQ(left, pt::PathExists(PathOf(onDisk ? onDisk(f.Name) : f.Name)))
+        << f.Name << (left ? " is gone" : " is left");
   }
 }
 

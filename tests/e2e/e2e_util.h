@@ -72,6 +72,15 @@ struct Case {
   Case& Before(std::function<void(const NativeString& dir)> hook) {
     return Set(&Case::SetupHook, std::move(hook));
   }
+  // Runs `hook` with the scratch directory right after the run and before the checks, to give
+  // back what Before took away (a permission, a held file) so that the disk can be checked and
+  // the directory removed.
+  Case& After(std::function<void(const NativeString& dir)> hook) {
+    return Set(&Case::TeardownHook, std::move(hook));
+  }
+  // Runs the program as an unprivileged user (see E2eTest::Unprivileged), after the Before hook.
+  // The row is skipped where that cannot be done.
+  Case& AsUnprivileged() { return Set(&Case::RunUnprivileged, true); }
 
   std::string Name;
   std::vector<std::string> ArgList;
@@ -86,6 +95,8 @@ struct Case {
   Builds OnlyOn = Builds::kBoth;
   std::vector<std::string> EnvList;
   std::function<void(const NativeString& dir)> SetupHook;
+  std::function<void(const NativeString& dir)> TeardownHook;
+  bool RunUnprivileged = false;
 
  private:
   template <typename T, typename V>
@@ -163,8 +174,12 @@ class E2eTest : public ::testing::Test {
   // line end.
   void ExpectLines(const std::string& output, const std::vector<std::string>& expected) const;
 
-  // Sets up, runs and checks one table row.
+  // Sets up, runs and checks one table row. A Before hook may skip the row (GTEST_SKIP).
   void RunCase(const Case& c);
+  // Checks that of the row's aged files exactly those in its Left list exist. `onDisk` turns a
+  // row's file name into the name on disk; none means the name itself.
+  void ExpectLeft(const Case& c,
+                  const std::function<std::string(const std::string&)>& onDisk = {}) const;
 
   // Makes `args` run the program as an unprivileged user (POSIX). As root that is user 65534
   // through /usr/bin/setpriv, running a copy of the program in the scratch directory, which is

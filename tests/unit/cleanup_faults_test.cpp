@@ -14,8 +14,6 @@ namespace kestrove {
 namespace {
 
 using platform::NativeString;
-using testing::Lines;
-using testing::MemoryLogger;
 using testing::N;
 namespace pt = platform::testing;
 
@@ -60,23 +58,20 @@ TEST_F(CleanupFaultTest, ListedFileChangedBeforeItsDeletion) {
        },
        true},
   };
+  testing::CleanupFixture run(1, dir_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeFile("a.log", 10);
     MakeFile("b.log", 9);
     MakeFile("c.log", 8);
     MakeFile("new.log", 1);
-    MemoryLogger log(1);
-    log.TimeStampFormat.clear();
-    TCleanupSettings settings;
-    settings.WorkDir = platform::FromNative(dir_);
-    settings.Patterns = {"*.log"};
-    settings.AgeMin = 2;
+    run.Reset();
+    run.Settings.AgeMin = 2;
     bool changed = false;
-    EXPECT_EQ(RunCleanup(settings, log, [&] { changed = c.change(dir_); }), 5);
+    EXPECT_EQ(run.Run([&] { changed = c.change(dir_); }), 5);
     ASSERT_TRUE(changed);
-    const std::string d = settings.WorkDir;
-    EXPECT_EQ(Lines(log.Output),
+    const std::string d = run.Settings.WorkDir;
+    EXPECT_EQ(run.OutputLines(),
               (std::vector<std::string>{"deleting (age=10.00): " + d + "a.log",
                                         "deleting (age=9.00): " + d + "b.log - failed with error 2",
                                         "deleting (age=8.00): " + d + "c.log"}));

@@ -16,16 +16,13 @@ namespace {
 
 using platform::NativeString;
 using testing::Lines;
-using testing::MemoryLogger;
 using testing::N;
 
 class CleanupRunTest : public testing::ScratchDir {
  protected:
   void SetUp() override {
     ScratchDir::SetUp();
-    log_.TimeStampFormat.clear();
-    settings_.WorkDir = platform::FromNative(dir_);
-    settings_.Patterns = {"*.log"};
+    run_.Settings.WorkDir = platform::FromNative(dir_);
   }
 
   // The five files of the worked example; c.log stands for exactly 30 days, which a real clock
@@ -38,8 +35,8 @@ class CleanupRunTest : public testing::ScratchDir {
     MakeFile("e.log", 0.3);
   }
   std::vector<std::string> Run(int expectedCode = 0) {
-    EXPECT_EQ(RunCleanup(settings_, log_), expectedCode);
-    return Lines(log_.Output);
+    EXPECT_EQ(run_.Run(), expectedCode);
+    return run_.OutputLines();
   }
   std::string Dir() const { return platform::FromNative(dir_); }
   std::vector<std::string> Left(const std::vector<std::string>& names) const {
@@ -50,8 +47,7 @@ class CleanupRunTest : public testing::ScratchDir {
     return left;
   }
 
-  MemoryLogger log_{2};
-  TCleanupSettings settings_;
+  testing::CleanupFixture run_{2};
 };
 
 const std::vector<std::string> kExampleNames = {"a.log", "b.log", "c.log", "d.log", "e.log"};
@@ -104,10 +100,10 @@ TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
   for (const Case& c : cases) {
     SCOPED_TRACE("AgeMin " + std::to_string(c.ageMin) + ", keep " + std::to_string(c.keep));
     MakeExampleFiles();
-    log_.Output.clear();
-    settings_.AgeMin = c.ageMin;
-    settings_.KeepCount = c.keep;
-    settings_.Fake = c.fake;
+    run_.Log.Output.clear();
+    run_.Settings.AgeMin = c.ageMin;
+    run_.Settings.KeepCount = c.keep;
+    run_.Settings.Fake = c.fake;
     std::vector<std::string> expected;
     for (const std::string& line : c.lines) {
       expected.push_back(line.substr(0, line.find("%s")) + Dir() +
@@ -121,9 +117,9 @@ TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
 
 TEST_F(CleanupRunTest, ProgressLinesAtVerboseFour) {
   MakeExampleFiles();
-  settings_.AgeMin = 30;
-  settings_.KeepCount = 2;
-  log_.Verbose = 4;
+  run_.Settings.AgeMin = 30;
+  run_.Settings.KeepCount = 2;
+  run_.Log.Verbose = 4;
   // The scan's own lines come in the order of the enumeration; they are tested with the scan.
   // Dates and the reference time depend on the clock: only their presence is checked here.
   std::vector<std::string> lines;
@@ -165,10 +161,10 @@ TEST_F(CleanupRunTest, FileOfTwoPatternsIsCountedOnce) {
   MakeFile("b.log", 35);
   MakeFile("a.txt", 50);
   MakeFile("skip.txt", 60);
-  settings_.Patterns = {"*.txt", "*.log", "a*"};
-  settings_.ExcludeNames = {"SKIP.TXT"};
-  settings_.AgeMin = 30;
-  log_.Verbose = 3;
+  run_.Settings.Patterns = {"*.txt", "*.log", "a*"};
+  run_.Settings.ExcludeNames = {"SKIP.TXT"};
+  run_.Settings.AgeMin = 30;
+  run_.Log.Verbose = 3;
   std::vector<std::string> run;
   for (const std::string& line : Run()) {
     if (line.rfind("starting pattern", 0) == 0 || line.rfind("found total", 0) == 0 ||
@@ -200,8 +196,8 @@ TEST_F(CleanupRunTest, FutureFileIsKeptAtAgeMinZero) {
 
 TEST_F(CleanupRunTest, EmptyWorkDirDeletesBareNamesInTheCurrentDirectory) {
   MakeFile("here.log", 3);
-  settings_.WorkDir.clear();
-  log_.Verbose = 3;
+  run_.Settings.WorkDir.clear();
+  run_.Log.Verbose = 3;
   const NativeString previous = platform::testing::CurrentDirectory();
   ASSERT_TRUE(platform::testing::ChangeDirectory(dir_));
   const auto lines = Run();
@@ -229,9 +225,9 @@ TEST_F(CleanupRunTest, FailedDeletionSetsExitCodeFiveAndTheRunGoesOn) {
     MakeFile("old2.log", 4);
     MakeFile("old3.log", 3);
     MakeFile("new.log", 1);
-    settings_.AgeMin = 2;
-    MemoryLogger log(1);
-    log.TimeStampFormat.clear();
+    testing::CleanupFixture run(1, dir_);
+    run.Settings.AgeMin = 2;
+    auto& log = run.Log;
     bool firstLine = true;
     bool old3GoneAtFirstLine = false;
     const auto write = [&](std::string_view text) {
@@ -252,12 +248,11 @@ TEST_F(CleanupRunTest, FailedDeletionSetsExitCodeFiveAndTheRunGoesOn) {
     // may write to, so there the file vanishes between its listing and its deletion (error 2).
     auto held = std::make_unique<platform::testing::HeldFile>(dir_ + N("old2.log"));
     const int error = platform::kWindowsPaths ? 32 : 2;
-    EXPECT_EQ(RunCleanup(settings_, log,
-                         [&] {
-                           if constexpr (!platform::kWindowsPaths) {
-                             platform::testing::RemoveFile(dir_ + N("old2.log"));
-                           }
-                         }),
+    EXPECT_EQ(run.Run([&] {
+      if constexpr (!platform::kWindowsPaths) {
+        platform::testing::RemoveFile(dir_ + N("old2.log"));
+      }
+    }),
               5);
     const std::string d = Dir();
     EXPECT_EQ(Lines(log.Output), (std::vector<std::string>{
@@ -291,7 +286,7 @@ TEST_F(CleanupRunTest, LongPathIsScannedAndDeletedThroughThePrefix) {
       LongPathForm<platform::NativeChar>(path),
       platform::testing::FileTimeNow() - 10 * platform::testing::kTicksPerDay));
   ASSERT_GE((deep + N("*.log")).size(), 260u);
-  settings_.WorkDir = platform::FromNative(deep);
+  run_.Settings.WorkDir = platform::FromNative(deep);
   const std::string shown = (platform::kWindowsPaths ? "\\\\?\\" : "") + platform::FromNative(path);
   EXPECT_EQ(Run(), (std::vector<std::string>{"deleting (age=10.00): " + shown,
                                              "normal program termination with exitcode 0"}));

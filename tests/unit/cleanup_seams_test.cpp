@@ -23,7 +23,6 @@ using platform::NativeString;
 using testing::ExitCalled;
 using testing::FixedClock;
 using testing::Lines;
-using testing::MemoryLogger;
 using testing::N;
 using testing::VirtualDisk;
 namespace pt = platform::testing;
@@ -46,12 +45,10 @@ class CleanupSeamsTest : public ::testing::TestWithParam<Output> {
  protected:
   void SetUp() override {
     disk_.Dir = N("v") + NativeString(1, platform::kPathSeparator);
-    settings_.WorkDir = platform::FromNative(disk_.Dir);
-    settings_.Patterns = {"*.log"};
-    log_.TimeStampFormat.clear();
+    run_.Settings.WorkDir = platform::FromNative(disk_.Dir);
     if (GetParam() == Output::kLogFile) {
-      log_.LogFile = N("run.txt");
-      log_.SetFileWriter([this](const NativeString&, std::string_view data) {
+      run_.Log.LogFile = N("run.txt");
+      run_.Log.SetFileWriter([this](const NativeString&, std::string_view data) {
         logFile_ += data;
         return 0;
       });
@@ -63,16 +60,15 @@ class CleanupSeamsTest : public ::testing::TestWithParam<Output> {
   }
   // Runs the cleanup and returns its lines, wherever they went.
   std::vector<std::string> Run(int expectedCode, const std::function<void()>& afterScan = {}) {
-    EXPECT_EQ(RunCleanup(settings_, log_, afterScan, &clock_, &disk_), expectedCode);
-    return Lines(GetParam() == Output::kLogFile ? logFile_ : log_.Output);
+    EXPECT_EQ(run_.Run(afterScan, &clock_, &disk_), expectedCode);
+    return Lines(GetParam() == Output::kLogFile ? logFile_ : run_.Log.Output);
   }
-  std::string Path(const std::string& name) const { return settings_.WorkDir + name; }
+  std::string Path(const std::string& name) const { return run_.Settings.WorkDir + name; }
 
   VirtualDisk disk_;
   FixedClock clock_{{kNow, kTicksPerHour}};
-  MemoryLogger log_{1};
+  testing::CleanupFixture run_{1};
   std::string logFile_;
-  TCleanupSettings settings_;
 };
 
 // A file renamed while the directory is read shows under its old and its new name; log rotation
@@ -82,7 +78,7 @@ TEST_P(CleanupSeamsTest, RenamedDuringTheReadKeepsOnePlace) {
   Add("app8.log", DaysAgo(1), 8);
   Add("old2.log", DaysAgo(9), 2);
   Add("app29.log", DaysAgo(1), 8);
-  settings_.KeepCount = 2;
+  run_.Settings.KeepCount = 2;
   // By the time of the removals the old name is gone.
   const auto rename = [this] { disk_.Entries.erase(disk_.Entries.begin() + 1); };
   EXPECT_EQ(Run(0, rename), std::vector<std::string>{"deleting (age=10.00): " + Path("old1.log")});
@@ -120,19 +116,19 @@ TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesGoesAsAWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     disk_.Entries.clear();
-    log_.Output.clear();
+    run_.Log.Output.clear();
     logFile_.clear();
     Add("a.log", DaysAgo(10), 4);
     Add("young.log", DaysAgo(1), 5);
     Add("b.log", DaysAgo(10), 4);
-    settings_.KeepCount = 1;
+    run_.Settings.KeepCount = 1;
     const auto change = [&] {
       if (c.oldNameGone) disk_.Entries.erase(disk_.Entries.begin());
       if (c.fileGone) disk_.Entries.pop_back();
     };
     std::vector<std::string> expected;
     for (const std::string& line : c.lines) {
-      expected.push_back(line.substr(0, line.find("%s")) + settings_.WorkDir +
+      expected.push_back(line.substr(0, line.find("%s")) + run_.Settings.WorkDir +
                          line.substr(line.find("%s") + 2));
     }
     EXPECT_EQ(Run(c.code, change), expected);
@@ -162,14 +158,14 @@ TEST_P(CleanupSeamsTest, NamesOfOneFileFarApartInTheList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     disk_.Entries.clear();
-    log_.Output.clear();
+    run_.Log.Output.clear();
     logFile_.clear();
     Add("first.log", DaysAgo(10), 1);
     for (int i = 0; i < kBetween; ++i)
       Add(std::to_string(10000 + i) + ".log", DaysAgo(5), static_cast<std::uint64_t>(2 + i));
     Add("last.log", DaysAgo(2), 1);
     Add("young.log", DaysAgo(0.5), 9999);
-    settings_.AgeMin = 1;
+    run_.Settings.AgeMin = 1;
     const auto rename = [&] {
       if (c.gone)
         disk_.Entries.erase(
@@ -190,14 +186,14 @@ TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesIsKeptAsAWhole) {
   Add("b.log", DaysAgo(10), 4);
   Add("young.log", DaysAgo(1), 5);
   Add("old.log", DaysAgo(20), 6);
-  settings_.KeepCount = 2;
+  run_.Settings.KeepCount = 2;
   EXPECT_EQ(Run(0), std::vector<std::string>{"deleting (age=20.00): " + Path("old.log")});
   EXPECT_EQ(disk_.Names(), (std::vector<std::string>{"a.log", "b.log", "young.log"}));
 }
 
 // Ages are measured to the tick: a file exactly AgeMin days old is kept, one 100 ns older goes.
 TEST_P(CleanupSeamsTest, ExactAgeBoundary) {
-  settings_.AgeMin = 3;
+  run_.Settings.AgeMin = 3;
   Add("exact.log", kNow - 3 * pt::kTicksPerDay, 1);
   Add("older.log", kNow - 3 * pt::kTicksPerDay - 1, 2);
   Add("future.log", kNow + 1, 3);
@@ -220,15 +216,15 @@ TEST_P(CleanupSeamsTest, OneUtcOffsetPerRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offsetHours);
     disk_.Entries.clear();
-    log_.Output.clear();
+    run_.Log.Output.clear();
     logFile_.clear();
     clock_.Reading.UtcOffset = c.offsetHours * kTicksPerHour;
     Add("a.log", DaysAgo(2.98), 1);
     Add("b.log", DaysAgo(3.01), 2);
-    settings_.AgeMin = 3;
-    log_.Verbose = 4;
+    run_.Settings.AgeMin = 3;
+    run_.Log.Verbose = 4;
     const std::vector<std::string> lines = Run(0);
-    log_.Verbose = 1;
+    run_.Log.Verbose = 1;
     const auto has = [&lines](const std::string& line) {
       return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
@@ -284,17 +280,17 @@ TEST_P(CleanupSeamsTest, ScanErrorsAreNeverLost) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     disk_.Entries.clear();
-    log_.Output.clear();
+    run_.Log.Output.clear();
     logFile_.clear();
     const double ages[] = {10, 9, 8, 7, 1};
     for (std::size_t i = 0; i < all.size(); ++i)
       Add(all[i], DaysAgo(ages[i]), i + 1, c.examineErrors[i]);
     disk_.ReadError = c.readFailsAfter ? 5 : 0;
     disk_.ReadFailsAfter = c.readFailsAfter;
-    settings_.KeepCount = 1;
+    run_.Settings.KeepCount = 1;
     std::vector<std::string> expected;
     for (const std::string& line : c.lines) {
-      expected.push_back(line.substr(0, line.find("%s")) + settings_.WorkDir +
+      expected.push_back(line.substr(0, line.find("%s")) + run_.Settings.WorkDir +
                          line.substr(line.find("%s") + 2));
     }
     EXPECT_EQ(Run(c.code), expected);
@@ -305,14 +301,14 @@ TEST_P(CleanupSeamsTest, ScanErrorsAreNeverLost) {
 // The run's own log file, in the directory and matching the pattern, takes no place and is
 // never removed; so -k=1 keeps young.log, not the log.
 TEST_P(CleanupSeamsTest, OwnLogFileIsNeverListed) {
-  log_.LogFile = disk_.Dir + N("run.log");
-  if (GetParam() == Output::kStandard) log_.SetFileWriter([](auto&&...) { return 0; });
+  run_.Log.LogFile = disk_.Dir + N("run.log");
+  if (GetParam() == Output::kStandard) run_.Log.SetFileWriter([](auto&&...) { return 0; });
   Add("run.log", DaysAgo(20), 1);
   Add("old.log", DaysAgo(10), 2);
   Add("young.log", DaysAgo(1), 3);
-  settings_.AgeMin = 1;
-  settings_.KeepCount = 1;
-  EXPECT_EQ(RunCleanup(settings_, log_, {}, &clock_, &disk_), 0);
+  run_.Settings.AgeMin = 1;
+  run_.Settings.KeepCount = 1;
+  EXPECT_EQ(run_.Run({}, &clock_, &disk_), 0);
   EXPECT_EQ(disk_.Names(), (std::vector<std::string>{"run.log", "young.log"}));
 }
 
@@ -322,18 +318,14 @@ TEST(CleanupOwnLogTest, CreatedByTheRunsFirstLines) {
   disk.Dir = N("v") + NativeString(1, platform::kPathSeparator);
   disk.Entries = {{N("old.log"), DaysAgo(10), 1, true, 0}};
   FixedClock clock({kNow, 0});
-  MemoryLogger log(3);
-  log.TimeStampFormat.clear();
-  log.LogFile = disk.Dir + N("run.log");
-  log.SetFileWriter([&disk](const NativeString&, std::string_view) {
+  testing::CleanupFixture run(3, disk.Dir);
+  run.Log.LogFile = disk.Dir + N("run.log");
+  run.Log.SetFileWriter([&disk](const NativeString&, std::string_view) {
     if (!disk.Has("run.log")) disk.Entries.push_back({N("run.log"), kNow, 2, true, 0});
     return 0;
   });
-  TCleanupSettings settings;
-  settings.WorkDir = platform::FromNative(disk.Dir);
-  settings.Patterns = {"*.log"};
-  settings.AgeMin = -1;  // even a file written just now is old enough
-  EXPECT_EQ(RunCleanup(settings, log, {}, &clock, &disk), 0);
+  run.Settings.AgeMin = -1;  // even a file written just now is old enough
+  EXPECT_EQ(run.Run({}, &clock, &disk), 0);
   EXPECT_EQ(disk.Names(), std::vector<std::string>{"run.log"});
 }
 
@@ -368,30 +360,26 @@ TEST(CleanupLogFileTest, OpenedBeforeTheFirstRemoval) {
     disk.Entries = {{N("old.log"), DaysAgo(10), 1, true, 0},
                     {N("young.log"), DaysAgo(0.5), 2, true, 0}};
     FixedClock clock({kNow, 0});
-    MemoryLogger log(c.verbose);
-    log.TimeStampFormat.clear();
-    log.LogFile = N("missing/run.log");
+    testing::CleanupFixture run(c.verbose, disk.Dir);
+    run.Log.LogFile = N("missing/run.log");
     int opens = 0;
-    log.SetFileWriter([&opens](const NativeString&, std::string_view) {
+    run.Log.SetFileWriter([&opens](const NativeString&, std::string_view) {
       ++opens;
       return platform::kCannotOpenFile;
     });
-    TCleanupSettings settings;
-    settings.WorkDir = platform::FromNative(disk.Dir);
-    settings.Patterns = {"*.log"};
-    settings.AgeMin = c.ageMin;
-    settings.Fake = c.fake;
+    run.Settings.AgeMin = c.ageMin;
+    run.Settings.Fake = c.fake;
     int code = 0;
     try {
-      code = RunCleanup(settings, log, {}, &clock, &disk);
+      code = run.Run({}, &clock, &disk);
     } catch (const ExitCalled& exit) {
       code = exit.Code;
     }
     EXPECT_EQ(opens, c.opens);
     EXPECT_EQ(code, c.opens ? 3 : 0);
-    EXPECT_EQ(log.Output, c.opens ? "Error 103: cannot write to file missing/run.log" +
-                                        std::string(platform::kLineEnd)
-                                  : "");
+    EXPECT_EQ(run.Log.Output, c.opens ? "Error 103: cannot write to file missing/run.log" +
+                                            std::string(platform::kLineEnd)
+                                      : "");
     EXPECT_EQ(disk.Names(), c.left);
   }
 }

@@ -16,7 +16,6 @@ namespace {
 
 using platform::NativeString;
 using testing::Lines;
-using testing::MemoryLogger;
 using testing::N;
 namespace pt = platform::testing;
 
@@ -25,16 +24,11 @@ class TestOwner : public TFileItemOwner {
   const platform::ClockReading& GetReference() const override { return reference; }
   TLogger& GetLogger() const override { return log; }
   platform::ClockReading reference = platform::ReadClock();
-  mutable MemoryLogger log{255};
+  mutable testing::QuietLogger log{255};
 };
 
 class FileListItemTest : public testing::ScratchDir {
  protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    owner_.log.TimeStampFormat.clear();
-  }
-
   // Scans `dir` for `name` and returns its item, owned by owner_.
   std::unique_ptr<TFileListItem> Find(const NativeString& name, const NativeString& dir) {
     auto scanned = std::make_unique<TScannedDirectory>();
@@ -56,39 +50,47 @@ class FileListItemTest : public testing::ScratchDir {
   std::vector<std::unique_ptr<TScannedDirectory>> directories_;
 };
 
-TEST_F(FileListItemTest, FakeModeReportsAndKeepsTheFile) {
-  MakeFile("a.log", 10);
-  auto item = Find("a.log");
-  ASSERT_TRUE(item);
-  EXPECT_TRUE(item->DeleteOnDisk(true));
-  EXPECT_TRUE(Exists("a.log"));
-  EXPECT_EQ(Lines(owner_.log.Output),
-            std::vector<std::string>{"faked deleting (age=10.00): " + platform::FromNative(dir_) +
-                                     "a.log"});
-}
-
-TEST_F(FileListItemTest, RealModeDeletesAndReports) {
-  MakeFile("a.log", 2.5);
-  auto item = Find("a.log");
-  ASSERT_TRUE(item);
-  EXPECT_NEAR(item->Age(ftLastWrite), 2.5, 0.01);
-  EXPECT_TRUE(item->DeleteOnDisk(false));
-  EXPECT_FALSE(Exists("a.log"));
-  EXPECT_EQ(
-      Lines(owner_.log.Output),
-      std::vector<std::string>{"deleting (age=2.50): " + platform::FromNative(dir_) + "a.log"});
-}
-
-TEST_F(FileListItemTest, VanishedFileFailsWithError2) {
-  MakeFile("gone.log", 1);
-  auto item = Find("gone.log");
-  ASSERT_TRUE(item);
-  ASSERT_EQ(platform::testing::RemoveFile(dir_ + N("gone.log")), 0);
-  owner_.log.Verbose = 0;
-  EXPECT_FALSE(item->DeleteOnDisk(false));
-  EXPECT_EQ(Lines(owner_.log.Output),
-            std::vector<std::string>{"deleting (age=1.00): " + platform::FromNative(dir_) +
-                                     "gone.log - failed with error 2"});
+// One listed file's deletion: its age from the scan, what DeleteOnDisk returns, its line and the
+// disk. A fake deletion reports and keeps the file, a real one removes it, a file gone since the
+// scan fails with error 2 (reported even at level 0), and a file from the future has a negative
+// age.
+TEST_F(FileListItemTest, DeletionReportsAndActsOnTheDisk) {
+  struct Case {
+    const char* name;
+    double ageDays;
+    bool fake;
+    bool vanished;
+    std::uint8_t verbose;
+    bool deleted;  // what DeleteOnDisk returns
+    bool left;
+    // The line is `before` + the directory + "a.log" + `after`.
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"Fake", 10, true, false, 255, true, true, "faked deleting (age=10.00): ", ""},
+      {"Real", 2.5, false, false, 255, true, false, "deleting (age=2.50): ", ""},
+      {"Vanished", 1, false, true, 0, false, false,
+       "deleting (age=1.00): ", " - failed with error 2"},
+      {"Future", -1.5, true, false, 255, true, true, "faked deleting (age=-1.50): ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFile("a.log", c.ageDays);
+    auto item = Find("a.log");
+    ASSERT_TRUE(item);
+    EXPECT_NEAR(item->Age(ftLastWrite), c.ageDays, 0.01);
+    if (c.vanished) {
+      ASSERT_EQ(pt::RemoveFile(dir_ + N("a.log")), 0);
+    }
+    owner_.log.Verbose = c.verbose;
+    owner_.log.Output.clear();
+    EXPECT_EQ(item->DeleteOnDisk(c.fake), c.deleted);
+    EXPECT_EQ(Exists("a.log"), c.left);
+    EXPECT_EQ(Lines(owner_.log.Output),
+              std::vector<std::string>{c.before + platform::FromNative(dir_) + "a.log" + c.after});
+    if (c.left) pt::RemoveFile(dir_ + N("a.log"));
+  }
 }
 
 TEST_F(FileListItemTest, NameOutsideTheEightBitCodePageIsDeletedExactly) {
@@ -146,13 +148,6 @@ TEST_F(FileListItemTest, TimesBeyondTheCalendarSaturateInTheFuture) {
     EXPECT_LT(item.Age(ftLastWrite), -10000.0 * 365);
     EXPECT_GE(platform::FileTimeToLocal(time).Year, 30827);
   }
-}
-
-TEST_F(FileListItemTest, FutureFilesHaveNegativeAges) {
-  MakeFile("future.log", -1.5);
-  auto item = Find("future.log");
-  ASSERT_TRUE(item);
-  EXPECT_NEAR(item->Age(ftLastWrite), -1.5, 0.01);
 }
 
 TEST(FileListItem, ComparisonOrdersByTimeThenByOrdinalName) {

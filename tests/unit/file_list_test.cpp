@@ -8,6 +8,7 @@
 
 #include "platform/testing.h"
 #include "test_util.h"
+#include "virtual_disk.h"
 
 namespace kestrove {
 namespace {
@@ -17,13 +18,12 @@ using testing::Lines;
 using testing::MemoryLogger;
 using testing::N;
 
+// 2024-03-05 12:00:00 UTC, and a file time two days before it.
+const platform::FileTime kNow = platform::FileTimeFromUnix(1709640000, 0);
+const platform::FileTime kTwoDaysAgo = platform::FileTimeFromUnix(1709467200, 0);
+
 class FileListTest : public testing::ScratchDir {
  protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    log_.TimeStampFormat.clear();
-  }
-
   // Scans the scratch directory for `pattern` and returns the lines the scan wrote.
   std::vector<std::string> Scan(const std::string& pattern,
                                 const std::vector<std::string>& excludes = {}) {
@@ -40,8 +40,14 @@ class FileListTest : public testing::ScratchDir {
     return names;
   }
   std::string Dir() const { return platform::FromNative(dir_); }
+  // Makes f.log, written two days before the fixed clock's instant (UTC, no offset).
+  void MakeFileTwoDaysOld() {
+    MakeFile("f.log", 0);
+    ASSERT_TRUE(platform::testing::SetLastWriteTime(dir_ + N("f.log"), kTwoDaysAgo));
+  }
 
-  MemoryLogger log_{3};
+  testing::FixedClock clock_{{kNow, 0}};
+  testing::QuietLogger log_{3};
   TFileList list_{log_};
 };
 
@@ -67,32 +73,35 @@ TEST_F(FileListTest, OldestFirstWithEqualTimesOrderedByName) {
   EXPECT_TRUE(Exists("old.log")) << "removing an entry leaves the file";
 }
 
+// The time stamp of an added file is its local date-time as a day count: 2024-03-03 12:00 is day
+// 45354.5 (day 0 is 1899-12-30).
 TEST_F(FileListTest, ScanLogsEveryEntryAndSkipsDirectories) {
-  MakeFile("f.log", 2);
+  MakeFileTwoDaysOld();
   ASSERT_TRUE(platform::testing::MakeDirectory(dir_ + N("sub.log")));
-  auto lines = Scan("*");
+  TFileList list(log_, &clock_);
+  list.ScanDirectory(dir_, {N("*")}, log_, {});
+  auto lines = Lines(log_.Output);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "scanning directory \"" + Dir() + "\" with pattern \"*\":");
   EXPECT_EQ(lines.back(), "added total 1 file(s) to list");
   std::vector<std::string> entries(lines.begin() + 1, lines.end() - 1);
   std::sort(entries.begin(), entries.end());
-  const std::string added = FormatMessage("added file f.log with time stamp %f to list", '.',
-                                          list_.GetItem(0)->LocalTime(ftLastWrite));
   EXPECT_EQ(entries,
-            (std::vector<std::string>{added, "found file object .", "found file object ..",
+            (std::vector<std::string>{"added file f.log with time stamp 45354.50 to list",
+                                      "found file object .", "found file object ..",
                                       "found file object f.log", "found file object sub.log"}));
-  EXPECT_EQ(Names(), std::vector<std::string>{"f.log"});
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetItem(0)->FileName(), N("f.log"));
 }
 
 TEST_F(FileListTest, TimeStampOfAddedFileUsesTheLoggersDecimalSeparator) {
-  MakeFile("f.log", 2);
+  MakeFileTwoDaysOld();
   log_.Format = testing::GermanSettings();
-  const auto lines = Scan("f.log");
+  TFileList list(log_, &clock_);
+  list.ScanDirectory(dir_, {N("f.log")}, log_, {});
+  const auto lines = Lines(log_.Output);
   ASSERT_EQ(lines.size(), 4u);
-  const double stamp = list_.GetItem(0)->LocalTime(ftLastWrite);
-  EXPECT_NEAR(stamp, list_.ReferenceTime - 2, 0.001);
-  EXPECT_EQ(lines[2], FormatMessage("added file f.log with time stamp %f to list", ',', stamp));
-  EXPECT_NE(lines[2].find(','), std::string::npos);
+  EXPECT_EQ(lines[2], "added file f.log with time stamp 45354,50 to list");
 }
 
 TEST_F(FileListTest, ScansThatFindNothingLogOnlyStartAndTotal) {

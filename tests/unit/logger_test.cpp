@@ -14,6 +14,7 @@ using testing::ExitCalled;
 using testing::Lines;
 using testing::MemoryLogger;
 using testing::N;
+using testing::QuietLogger;
 
 const std::string kEnd(platform::kLineEnd);
 
@@ -53,8 +54,7 @@ TEST(Logger, LevelFilter) {
     std::string expected;
   };
   for (const Case& c : {Case{0, "0"}, Case{1, "01"}, Case{3, "0123"}, Case{255, "01234255"}}) {
-    MemoryLogger log(c.verbose);
-    log.TimeStampFormat.clear();
+    QuietLogger log(c.verbose);
     for (int level : {0, 1, 2, 3, 4, 255})
       log.Log(static_cast<std::uint8_t>(level), std::to_string(level));
     EXPECT_EQ(log.Output, c.expected) << "verbose " << int(c.verbose);
@@ -85,16 +85,14 @@ TEST(Logger, TimeStampFollowsTheClockWithinOneFormat) {
 }
 
 TEST(Logger, PercentSignsInArgumentsAndLogLnStayUnchanged) {
-  MemoryLogger log(1);
-  log.TimeStampFormat.clear();
+  QuietLogger log(1);
   log.LogFmtLn(1, "deleting %s", std::string("50%d_%s.log"));
   log.LogLn(1, "100% %d");
   EXPECT_EQ(Lines(log.Output), (std::vector<std::string>{"deleting 50%d_%s.log", "100% %d"}));
 }
 
 TEST(Logger, ErrorWritesAtLevelZeroAndExits) {
-  MemoryLogger log(0);
-  log.TimeStampFormat.clear();
+  QuietLogger log(0);
   try {
     log.Error("path separator \\ is not allowed in pattern.", 1);
     FAIL() << "Error returned";
@@ -109,8 +107,7 @@ class LogFile : public testing::ScratchDir {};
 TEST_F(LogFile, AppendsToExistingAndCreatesMissing) {
   const platform::NativeString existing = dir_ + N("run.log");
   ASSERT_TRUE(platform::testing::WriteTextFile(existing, "old" + kEnd));
-  MemoryLogger log(1);
-  log.TimeStampFormat.clear();
+  QuietLogger log(1);
   log.LogFile = existing;
   log.LogLn(1, "first");
   log.LogFmtLn(1, "second %d", 2);
@@ -135,8 +132,7 @@ TEST_F(LogFile, UnwritableFileReports103AndExitCode3) {
   ASSERT_TRUE(platform::testing::MakeDirectory(dir_ + N("adir")));
   for (const Case& c :
        {Case{"missing directory", missingDir}, Case{"a directory", dir_ + N("adir")}}) {
-    MemoryLogger log(1);
-    log.TimeStampFormat.clear();
+    QuietLogger log(1);
     log.LogFile = c.path;
     log.LogLn(2, "above the level: never touches the file");
     EXPECT_EQ(log.Output, "");
@@ -158,8 +154,7 @@ TEST_F(LogFile, UnwritableFileReports103AndExitCode3) {
 TEST_F(LogFile, WriteFailingAfterTheOpenReportsItsErrorAndExitCode3) {
   const int kDiskFull = platform::kWindowsPaths ? 112 : 28;
   const platform::NativeString path = dir_ + N("run.log");
-  MemoryLogger log(1);
-  log.TimeStampFormat.clear();
+  QuietLogger log(1);
   log.LogFile = path;
   int writes = 0;
   log.SetFileWriter([&](const platform::NativeString& name, std::string_view data) {
@@ -180,8 +175,7 @@ TEST_F(LogFile, WriteFailingAfterTheOpenReportsItsErrorAndExitCode3) {
 }
 
 TEST_F(LogFile, LongNameIsCutToFit255Characters) {
-  MemoryLogger log(1);
-  log.TimeStampFormat.clear();
+  QuietLogger log(1);
   log.LogFile = dir_ + N("missing") + platform::NativeString(1, platform::kPathSeparator) +
                 N(std::string(300, 'a'));
   EXPECT_THROW(log.LogLn(1, "x"), ExitCalled);

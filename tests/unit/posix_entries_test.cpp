@@ -18,8 +18,6 @@ namespace kestrove {
 namespace {
 
 using platform::NativeString;
-using testing::Lines;
-using testing::MemoryLogger;
 using testing::N;
 namespace pt = platform::testing;
 
@@ -31,22 +29,18 @@ TEST_F(PosixEntriesTest, OnlyRegularFilesAndLinksAreListed) {
   ASSERT_TRUE(pt::MakeSocket(dir_ + N("daemon.log")));
   ASSERT_TRUE(pt::MakeSymlink(dir_ + N("target.dat"), dir_ + N("link.log")));
   MakeFile("old.log", 10);
-  MemoryLogger log(3);
-  log.TimeStampFormat.clear();
-  TCleanupSettings settings;
-  settings.WorkDir = platform::FromNative(dir_);
-  settings.Patterns = {"*.log"};
-  EXPECT_EQ(RunCleanup(settings, log), 0);
+  testing::CleanupFixture run(3, dir_);
+  EXPECT_EQ(run.Run(), 0);
 
   std::vector<std::string> added;
-  for (const std::string& line : Lines(log.Output)) {
+  for (const std::string& line : run.OutputLines()) {
     if (line.rfind("added file ", 0) == 0)
       added.push_back(line.substr(11, line.find(' ', 11) - 11));
   }
   std::sort(added.begin(), added.end());
-  EXPECT_EQ(added, (std::vector<std::string>{"link.log", "old.log"})) << log.Output;
+  EXPECT_EQ(added, (std::vector<std::string>{"link.log", "old.log"})) << run.Log.Output;
   for (const char* name : {"pipe.log", "daemon.log"}) {
-    EXPECT_NE(log.Output.find(std::string("found file object ") + name), std::string::npos);
+    EXPECT_NE(run.Log.Output.find(std::string("found file object ") + name), std::string::npos);
     EXPECT_TRUE(pt::PathExists(dir_ + N(name))) << name;
   }
   EXPECT_FALSE(pt::PathExists(dir_ + N("link.log"))) << "the link itself goes";
@@ -72,6 +66,7 @@ TEST_F(PosixEntriesTest, TimeBeyondTheFileTimeRangeStaysInTheFuture) {
       {"Int64Max", kInt64Max},
   };
   int tried = 0;
+  testing::CleanupFixture run(2, dir);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const NativeString path = dir + N(c.name) + N(".log");
@@ -81,14 +76,10 @@ TEST_F(PosixEntriesTest, TimeBeyondTheFileTimeRangeStaysInTheFuture) {
       continue;
     }
     ++tried;
-    MemoryLogger log(2);
-    log.TimeStampFormat.clear();
-    TCleanupSettings settings;
-    settings.WorkDir = platform::FromNative(dir);
-    settings.Patterns = {"*.log"};
-    EXPECT_EQ(RunCleanup(settings, log), 0);
-    const std::vector<std::string> lines = Lines(log.Output);
-    ASSERT_EQ(lines.size(), 2u) << log.Output;
+    run.Reset();
+    EXPECT_EQ(run.Run(), 0);
+    const std::vector<std::string> lines = run.OutputLines();
+    ASSERT_EQ(lines.size(), 2u) << run.Log.Output;
     EXPECT_EQ(lines[0].rfind("skipped (age -", 0), 0u) << lines[0];
     EXPECT_TRUE(pt::PathExists(path));
     pt::RemoveFile(path);
@@ -112,16 +103,12 @@ TEST_F(PosixEntriesTest, SymbolicLinksToDirectoriesAreNotListed) {
   const platform::FileTime old = pt::FileTimeNow() - 10 * pt::kTicksPerDay;
   for (const char* link : {"lib", "lib64", "lib32", "libfile", "libdangling"})
     ASSERT_TRUE(pt::SetLastWriteTime(dir_ + N(link), old)) << link;
-  MemoryLogger log(1);
-  log.TimeStampFormat.clear();
-  TCleanupSettings settings;
-  settings.WorkDir = platform::FromNative(dir_);
-  settings.Patterns = {"l*"};
-  settings.AgeMin = 1;
-  EXPECT_EQ(RunCleanup(settings, log), 0);
-  EXPECT_EQ(Lines(log.Output),
-            (std::vector<std::string>{"deleting (age=10.00): " + settings.WorkDir + "libdangling",
-                                      "deleting (age=10.00): " + settings.WorkDir + "libfile"}));
+  testing::CleanupFixture run(1, dir_, {"l*"});
+  run.Settings.AgeMin = 1;
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_EQ(run.OutputLines(), (std::vector<std::string>{
+                                   "deleting (age=10.00): " + run.Settings.WorkDir + "libdangling",
+                                   "deleting (age=10.00): " + run.Settings.WorkDir + "libfile"}));
   for (const char* kept : {"lib", "lib64", "lib32", "usr/libc.so", "target.dat"})
     EXPECT_TRUE(pt::PathExists(dir_ + N(kept))) << kept;
   for (const char* gone : {"libfile", "libdangling"})
@@ -137,15 +124,11 @@ TEST_F(PosixEntriesTest, SymbolicLinkIsDeletedItselfNeverItsTarget) {
   ASSERT_TRUE(pt::MakeSymlink(target, dir_ + N("link.log")));
   ASSERT_TRUE(
       pt::SetLastWriteTime(dir_ + N("link.log"), pt::FileTimeNow() - 40 * pt::kTicksPerDay));
-  MemoryLogger log(1);
-  log.TimeStampFormat.clear();
-  TCleanupSettings settings;
-  settings.WorkDir = platform::FromNative(dir_);
-  settings.Patterns = {"*.log"};
-  settings.AgeMin = 30;
-  EXPECT_EQ(RunCleanup(settings, log), 0);
-  EXPECT_EQ(Lines(log.Output),
-            std::vector<std::string>{"deleting (age=40.00): " + settings.WorkDir + "link.log"})
+  testing::CleanupFixture run(1, dir_);
+  run.Settings.AgeMin = 30;
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_EQ(run.OutputLines(),
+            std::vector<std::string>{"deleting (age=40.00): " + run.Settings.WorkDir + "link.log"})
       << "the link's own time counts";
   EXPECT_FALSE(pt::PathExists(dir_ + N("link.log")));
   EXPECT_EQ(pt::ReadTextFile(target), "keep me");

@@ -1,15 +1,13 @@
-// Races and resource use of the cleanup run: a working directory swapped between the scan and
-// the deletions, fake runs that must report exactly what real runs delete, and descriptors over a
-// long run with a log file.
+// Races and resource use of the cleanup run: a working directory swapped and a file rewritten
+// between the scan and the deletions, fake runs that must report exactly what real runs delete,
+// and descriptors over a long run with a log file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <set>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -22,7 +20,6 @@ namespace {
 
 using platform::NativeString;
 using testing::Lines;
-using testing::MemoryLogger;
 using testing::N;
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
@@ -52,16 +49,12 @@ TEST_F(RaceTest, SwappedWorkDirectoryLosesNothingOutsideIt) {
     MakeAt(std::string("work") + platform::kPathSeparator + name, 10, now);
     MakeAt(std::string("other") + platform::kPathSeparator + name, 10, now);
   }
-  MemoryLogger log(1);
-  log.TimeStampFormat.clear();
-  TCleanupSettings settings;
   const NativeString work = dir_ + N("work");
-  settings.WorkDir = platform::FromNative(work);
-  settings.Patterns = {"*.log"};
+  testing::CleanupFixture run(1, work);
 
   bool swapped = false;
   bool linked = false;
-  const int code = RunCleanup(settings, log, [&] {
+  const int code = run.Run([&] {
     std::error_code error;
     fs::rename(fs::path(work), fs::path(dir_ + N("moved")), error);
     // A system that keeps the scanned directory from being moved wins the race outright.
@@ -74,7 +67,7 @@ TEST_F(RaceTest, SwappedWorkDirectoryLosesNothingOutsideIt) {
     }
     swapped = true;
   });
-  SCOPED_TRACE(log.Output);
+  SCOPED_TRACE(run.Log.Output);
   if constexpr (platform::kWindowsPaths) {
     EXPECT_FALSE(swapped) << "the scanned directory is held without delete sharing";
   }
@@ -92,102 +85,48 @@ TEST_F(RaceTest, SwappedWorkDirectoryLosesNothingOutsideIt) {
   }
 }
 
-// Runs `settings` at verbose level 3 and calls `atPattern` when the line that starts the given
-// pattern's search is written: the moment at which a run that scanned once per pattern would
-// open the directory again and read it anew.
-int RunWithHookAtPattern(const TCleanupSettings& settings, const std::string& pattern,
-                         const std::function<void()>& atPattern, MemoryLogger* log) {
-  log->TimeStampFormat.clear();
-  const std::string marker = "with pattern " + pattern + std::string(platform::kLineEnd);
-  bool reached = false;
-  log->SetOutput([&](std::string_view text) {
-    log->Output += text;
-    if (text.size() >= marker.size() && text.substr(text.size() - marker.size()) == marker) {
-      reached = true;
-      atPattern();
-    }
-  });
-  const int code = RunCleanup(settings, *log);
-  EXPECT_TRUE(reached) << "no line started the search for " << pattern;
-  return code;
-}
-
-// The working directory is moved away and a link to another directory put at its path while
-// the run goes from its first pattern to its second. The run works on the directory it opened.
-TEST_F(RaceTest, DirectorySwappedBetweenPatternsIsNotFollowed) {
-  const platform::FileTime now = pt::FileTimeNow();
-  ASSERT_TRUE(pt::MakeDirectory(Sub("work")));
-  ASSERT_TRUE(pt::MakeDirectory(Sub("other")));
-  for (const char* name : {"a.log", "b.txt"}) {
-    MakeAt(std::string("work") + platform::kPathSeparator + name, 10, now);
-    MakeAt(std::string("other") + platform::kPathSeparator + name, 10, now);
-  }
-  TCleanupSettings settings;
-  const NativeString work = dir_ + N("work");
-  settings.WorkDir = platform::FromNative(work);
-  settings.Patterns = {"*.log", "*.txt"};
-  bool swapped = false;
-  MemoryLogger log(3);
-  const int code = RunWithHookAtPattern(
-      settings, "*.txt",
-      [&] {
-        std::error_code error;
-        fs::rename(fs::path(work), fs::path(dir_ + N("moved")), error);
-        // Windows holds the directory without delete sharing: it cannot be moved at all.
-        swapped = !error && pt::MakeSymlink(dir_ + N("other"), work);
-      },
-      &log);
-  SCOPED_TRACE(log.Output);
-  EXPECT_EQ(code, 0);
-  for (const char* name : {"a.log", "b.txt"}) {
-    EXPECT_TRUE(pt::PathExists(Sub("other") + N(name))) << name;
-    EXPECT_FALSE(pt::PathExists(Sub(swapped ? "moved" : "work") + N(name))) << name;
-  }
-}
-
-// A file written to while the run goes from one pattern to the next is one entry, read once: it
-// is neither listed twice nor deleted as if it were an older copy of itself.
-TEST_F(RaceTest, FileRewrittenBetweenPatternsIsListedOnce) {
+// A file that two patterns match is one entry of the list. When it is written to between the
+// scan and the deletions, it fails once (error 2: the scanned file is gone) and stays; it takes
+// one keep place, so the youngest file, which the keep count holds, stays too.
+TEST_F(RaceTest, FileOfTwoPatternsRewrittenAfterTheScanIsOneEntry) {
   const platform::FileTime now = pt::FileTimeNow();
   MakeAt("backup-1.tar", 10, now);
-  MakeAt("backup-2.tar", 5, now);
-  TCleanupSettings settings;
-  settings.WorkDir = platform::FromNative(dir_);
-  settings.Patterns = {"*.tar", "backup-*"};
-  settings.KeepCount = 1;
-  MemoryLogger log(3);
-  const int code = RunWithHookAtPattern(
-      settings, "backup-*",
-      [&] { ASSERT_TRUE(pt::SetLastWriteTime(dir_ + N("backup-2.tar"), pt::FileTimeNow())); },
-      &log);
-  SCOPED_TRACE(log.Output);
-  EXPECT_EQ(code, 0);
+  MakeAt("backup-2.tar", 9, now);
+  MakeAt("backup-3.tar", 5, now);
+  testing::CleanupFixture run(1, dir_, {"*.tar", "backup-*"});
+  run.Settings.KeepCount = 1;
+  const int code = run.Run(
+      [&] { ASSERT_TRUE(pt::SetLastWriteTime(dir_ + N("backup-2.tar"), pt::FileTimeNow())); });
+  const std::string d = run.Settings.WorkDir;
+  EXPECT_EQ(run.OutputLines(),
+            (std::vector<std::string>{
+                "deleting (age=10.00): " + d + "backup-1.tar",
+                "deleting (age=9.00): " + d + "backup-2.tar - failed with error 2"}));
+  EXPECT_EQ(code, 5);
   EXPECT_FALSE(Exists("backup-1.tar"));
-  EXPECT_TRUE(Exists("backup-2.tar")) << "the youngest file is kept";
-  EXPECT_NE(log.Output.find("skipped (to keep 1, age 5.00): " + settings.WorkDir + "backup-2.tar"),
-            std::string::npos);
+  EXPECT_TRUE(Exists("backup-2.tar")) << "the rewritten file stays";
+  EXPECT_TRUE(Exists("backup-3.tar")) << "the youngest file is kept";
 }
 
 // A hundred patterns share one open directory and one enumeration: no pattern's files are lost
 // to a descriptor limit, and a file several patterns match is listed once.
 TEST_F(RaceTest, HundredPatternsHoldOneDirectory) {
   const platform::FileTime now = pt::FileTimeNow();
-  TCleanupSettings settings;
-  settings.WorkDir = platform::FromNative(dir_);
+  testing::CleanupFixture run(1, dir_, {});
   for (int i = 0; i < 100; ++i) {
     const std::string two = (i < 10 ? "0" : "") + std::to_string(i);
-    settings.Patterns.push_back("app-" + two + "*");
+    run.Settings.Patterns.push_back("app-" + two + "*");
     MakeAt("app-" + two + "0.log", 10 + i, now);
   }
-  settings.Patterns.push_back("*.log");
-  settings.KeepCount = 1;
-  MemoryLogger log(1);
-  log.TimeStampFormat.clear();
+  run.Settings.Patterns.push_back("*.log");
+  run.Settings.KeepCount = 1;
   const int before = pt::OpenHandleCount();
+  ASSERT_GE(before, 0) << "this system gives no count of the process's open handles";
   int during = -1;
-  EXPECT_EQ(RunCleanup(settings, log, [&] { during = pt::OpenHandleCount(); }), 0);
+  EXPECT_EQ(run.Run([&] { during = pt::OpenHandleCount(); }), 0);
+  ASSERT_GE(during, 0) << "no count between the scan and the deletions";
   EXPECT_LE(during, before + pt::HandlesPerDirectoryScan());
-  EXPECT_EQ(Lines(log.Output).size(), 99u) << log.Output;
+  EXPECT_EQ(run.OutputLines().size(), 99u) << run.Log.Output;
   EXPECT_TRUE(Exists("app-000.log")) << "the youngest file is kept";
   EXPECT_FALSE(Exists("app-990.log"));
 }
@@ -232,23 +171,21 @@ TEST_F(RaceTest, FakeRunReportsExactlyWhatRealRunDeletes) {
       }
       return paths;
     };
-    MemoryLogger fakeLog(1);
-    fakeLog.TimeStampFormat.clear();
-    settings.Fake = true;
-    EXPECT_EQ(RunCleanup(settings, fakeLog), 0);
-    const std::set<std::string> faked = reported(fakeLog.Output, "faked deleting (age=");
+    testing::CleanupFixture fake(1), real(1);
+    fake.Settings = settings;
+    fake.Settings.Fake = true;
+    EXPECT_EQ(fake.Run(), 0);
+    const std::set<std::string> faked = reported(fake.Log.Output, "faked deleting (age=");
     for (const std::string& name : made) EXPECT_TRUE(Exists(name)) << name;
 
-    MemoryLogger realLog(1);
-    realLog.TimeStampFormat.clear();
-    settings.Fake = false;
-    EXPECT_EQ(RunCleanup(settings, realLog), 0);
+    real.Settings = settings;
+    EXPECT_EQ(real.Run(), 0);
     std::set<std::string> gone;
     for (const std::string& name : made) {
       if (!Exists(name)) gone.insert(settings.WorkDir + name);
     }
     EXPECT_EQ(faked, gone);
-    EXPECT_EQ(reported(realLog.Output, "deleting (age="), gone);
+    EXPECT_EQ(reported(real.Log.Output, "deleting (age="), gone);
     EXPECT_TRUE(pt::PathExists(dir_)) << "the working directory itself stays";
 
     pt::RemoveTree(dir_);
@@ -257,10 +194,10 @@ TEST_F(RaceTest, FakeRunReportsExactlyWhatRealRunDeletes) {
 }
 
 // A long run with a log file (opened and closed for every line) ends holding exactly the
-// descriptors it started with.
+// descriptors it started with: a leak of one per line or per file shows at this size. The time
+// and memory of large trees are measured by the scan benchmarks, not here.
 TEST_F(RaceTest, NoDescriptorLeakOverALongRunWithALogFile) {
-  // Wine makes each file far slower; the Windows build runs a smaller tree.
-  const int count = platform::kWindowsPaths ? 2000 : 100000;
+  const int count = 2000;
   ASSERT_TRUE(pt::MakeDirectory(Sub("work")));
   const platform::FileTime old = pt::FileTimeNow() - 10 * pt::kTicksPerDay;
   for (int i = 0; i < count; ++i) {
@@ -268,25 +205,22 @@ TEST_F(RaceTest, NoDescriptorLeakOverALongRunWithALogFile) {
     ASSERT_TRUE(pt::WriteTextFile(path, ""));
     ASSERT_TRUE(pt::SetLastWriteTime(path, old + static_cast<platform::FileTime>(i)));
   }
-  MemoryLogger log(1);
-  log.TimeStampFormat.clear();
-  log.LogFile = dir_ + N("run.log");
-  TCleanupSettings settings;
-  settings.WorkDir = platform::FromNative(Sub("work"));
-  settings.Patterns = {"*.log", "f1*"};
-  settings.KeepCount = 1;
+  testing::CleanupFixture run(1, Sub("work"), {"*.log", "f1*"});
+  run.Log.LogFile = dir_ + N("run.log");
+  run.Settings.KeepCount = 1;
 
   const int before = pt::OpenHandleCount();
-  ASSERT_GE(before, 0);
+  ASSERT_GE(before, 0) << "this system gives no count of the process's open handles";
   int duringDeletions = -1;
-  EXPECT_EQ(RunCleanup(settings, log, [&] { duringDeletions = pt::OpenHandleCount(); }), 0);
+  EXPECT_EQ(run.Run([&] { duringDeletions = pt::OpenHandleCount(); }), 0);
   const int after = pt::OpenHandleCount();
   EXPECT_EQ(after, before);
   // The one working directory stays open for the deletions, whatever the number of patterns.
+  ASSERT_GE(duringDeletions, 0) << "no count between the scan and the deletions";
   EXPECT_LE(duringDeletions, before + pt::HandlesPerDirectoryScan());
-  const std::string logged = pt::ReadTextFile(log.LogFile);
+  const std::string logged = pt::ReadTextFile(run.Log.LogFile);
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), count - 1);
-  EXPECT_TRUE(log.Output.empty()) << log.Output;
+  EXPECT_TRUE(run.Log.Output.empty()) << run.Log.Output;
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ namespace kestrove {
 namespace {
 
 using platform::NativeString;
-using testing::Lines;
-using testing::MemoryLogger;
 using testing::N;
 namespace pt = platform::testing;
 
@@ -45,22 +43,19 @@ TEST_F(Win32NamesTest, TrailingDotOrBlankNamesThatEntry) {
       {"current.log", "current.log.", {"current.log"}, 0},
       {"b.log", "b.log ", {}, 1},
   };
+  testing::CleanupFixture run(2, dir_, {"*.*"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old);
     MakeExact(N(c.young), 0);
     MakeExact(N(c.old), 30);
-    MemoryLogger log(2);
-    log.TimeStampFormat.clear();
-    TCleanupSettings settings;
-    settings.WorkDir = platform::FromNative(dir_);
-    settings.Patterns = {"*.*"};
-    settings.ExcludeNames = c.args;
-    settings.AgeMin = 7;
-    settings.KeepCount = c.keep;
-    EXPECT_EQ(RunCleanup(settings, log), 0) << log.Output;
-    EXPECT_EQ(Lines(log.Output)[0], "deleting (age=30.00): " + settings.WorkDir + c.old);
-    EXPECT_FALSE(pt::PathExists(Exact(N(c.old)))) << log.Output;
-    EXPECT_TRUE(pt::PathExists(Exact(N(c.young)))) << log.Output;
+    run.Reset();
+    run.Settings.ExcludeNames = c.args;
+    run.Settings.AgeMin = 7;
+    run.Settings.KeepCount = c.keep;
+    EXPECT_EQ(run.Run(), 0) << run.Log.Output;
+    EXPECT_EQ(run.OutputLines()[0], "deleting (age=30.00): " + run.Settings.WorkDir + c.old);
+    EXPECT_FALSE(pt::PathExists(Exact(N(c.old)))) << run.Log.Output;
+    EXPECT_TRUE(pt::PathExists(Exact(N(c.young)))) << run.Log.Output;
     pt::RemoveTree(dir_);
     ASSERT_TRUE(pt::MakeDirectory(dir_));
   }
@@ -82,13 +77,10 @@ TEST_F(Win32NamesTest, LongWorkingDirectoryThroughDotDot) {
       pt::SetLastWriteTime(N("\\\\?\\") + real + name, pt::FileTimeNow() - 10 * pt::kTicksPerDay));
   const std::string given = platform::FromNative(dir_) + "bin\\..\\work\\" + std::string(100, 'a') +
                             "\\" + std::string(100, 'b');
-  MemoryLogger log(1);
-  log.TimeStampFormat.clear();
-  TCleanupSettings settings;
-  settings.WorkDir = given;
-  settings.Patterns = {"*.log"};
-  EXPECT_EQ(RunCleanup(settings, log), 0) << log.Output;
-  EXPECT_EQ(Lines(log.Output), std::vector<std::string>{"deleting (age=10.00): \\\\?\\" + given +
+  testing::CleanupFixture run(1);
+  run.Settings.WorkDir = given;
+  EXPECT_EQ(run.Run(), 0) << run.Log.Output;
+  EXPECT_EQ(run.OutputLines(), std::vector<std::string>{"deleting (age=10.00): \\\\?\\" + given +
                                                         "\\" + platform::FromNative(name)});
   EXPECT_FALSE(pt::PathExists(N("\\\\?\\") + real + name));
 }
@@ -102,15 +94,11 @@ TEST_F(Win32NamesTest, RefusedRemovalsCarryTheirErrorNumbers) {
   ASSERT_TRUE(pt::SetReadOnly(dir_ + N("readonly.log"), true));
   pt::HeldFile held(dir_ + N("held.log"));
   ASSERT_TRUE(held.IsOpen());
-  MemoryLogger log(1);
-  log.TimeStampFormat.clear();
-  TCleanupSettings settings;
-  settings.WorkDir = platform::FromNative(dir_);
-  settings.Patterns = {"*.log"};
-  EXPECT_EQ(RunCleanup(settings, log), 5);
-  const std::string d = settings.WorkDir;
+  testing::CleanupFixture run(1, dir_);
+  EXPECT_EQ(run.Run(), 5);
+  const std::string d = run.Settings.WorkDir;
   EXPECT_EQ(
-      Lines(log.Output),
+      run.OutputLines(),
       (std::vector<std::string>{"deleting (age=10.00): " + d + "a.log",
                                 "deleting (age=9.00): " + d + "readonly.log - failed with error 5",
                                 "deleting (age=8.00): " + d + "held.log - failed with error 32"}));

@@ -1,7 +1,7 @@
-// Faults on disk that only POSIX shows: deletions refused by a sticky directory, a working
-// directory or configuration file the user may not read, and a log file the user may not write
-// to. The program runs as an unprivileged user; as root that needs
-// setpriv and a scratch directory the user can reach, else the tests are skipped.
+// Faults on disk that only POSIX shows: deletions refused by a directory without write permission
+// or by a sticky directory, a working directory or configuration file the user may not read, and
+// a log file the user may not write to. The program runs as an unprivileged user; as root that
+// needs setpriv and a scratch directory the user can reach, else the rows are skipped.
 #include <filesystem>
 
 #include "e2e/e2e_util.h"
@@ -14,118 +14,139 @@ namespace pt = platform::testing;
 
 constexpr unsigned kNobody = 65534;
 
-using DiskFaultTest = E2eTest;
-
-// In a sticky directory only the owner of a file (or of the directory) may delete it: the other
-// owner's files fail with EPERM (1), the user's own file is deleted.
-TEST_F(DiskFaultTest, StickyDirectoryRefusesAnotherOwnersFile) {
-  if (!pt::IsPrivileged()) GTEST_SKIP() << "needs root to give files to another user";
-  MakeAgedFile("shared/a.log", 10);
-  MakeAgedFile("shared/b.log", 9);
-  MakeAgedFile("shared/c.log", 8);
-  ASSERT_TRUE(pt::SetOwner(PathOf("shared/b.log"), kNobody, kNobody));
-  fs::permissions(fs::path(PathOf("shared")), fs::perms::all | fs::perms::sticky_bit);
-  std::vector<std::string> args = {"-t=", "-a=1", "-p=*.log", "-D={dir}shared"};
-  NativeString program;
-  Unprivileged(&args, &program);
-  if (IsSkipped() || HasFatalFailure()) return;
-  const pt::ProcessResult result = Run(args, program);
-  ExpectLines(result.Output, {"deleting (age=10.00): {dir}shared{/}a.log - failed with error 1",
-                              "deleting (age=9.00): {dir}shared{/}b.log",
-                              "deleting (age=8.00): {dir}shared{/}c.log - failed with error 1"});
-  EXPECT_EQ(5, result.ExitCode);
-  EXPECT_TRUE(pt::PathExists(PathOf("shared/a.log")));
-  EXPECT_FALSE(pt::PathExists(PathOf("shared/b.log")));
-  EXPECT_TRUE(pt::PathExists(PathOf("shared/c.log")));
+// The native path of `name` in the scratch directory `dir`.
+NativeString In(const NativeString& dir, const std::string& name) {
+  return dir + platform::ToNative(name);
 }
 
-// A log file the user may not write to: it is found out before the first removal, so the run
-// ends with exit code 3, the file keeps its content, and nothing is deleted unrecorded.
-// (Wine running as root appends to read-only files, so the Windows build has no such test.)
-TEST_F(DiskFaultTest, ReadOnlyLogFile) {
-  MakeAgedFile("work/a.log", 10);
-  MakeAgedFile("work/b.log", 9);
-  MakeTextFile("run.log", {"earlier"});
-  ASSERT_TRUE(pt::SetReadOnly(PathOf("run.log"), true));
-  fs::permissions(fs::path(PathOf("work")), fs::perms::all);
-  std::vector<std::string> args = {"-t=", "-a=1", "-p=*.log", "-D={dir}work", "-l={dir}run.log"};
-  NativeString program;
-  Unprivileged(&args, &program);
-  if (IsSkipped() || HasFatalFailure()) return;
-  const pt::ProcessResult result = Run(args, program);
-  ASSERT_TRUE(pt::SetReadOnly(PathOf("run.log"), false));
-  ExpectLines(result.Output, {"Error 103: cannot write to file {dir}run.log"});
-  EXPECT_EQ(3, result.ExitCode);
-  ExpectLines(pt::ReadTextFile(PathOf("run.log")), {"earlier"});
-  EXPECT_TRUE(pt::PathExists(PathOf("work/a.log")));
-  EXPECT_TRUE(pt::PathExists(PathOf("work/b.log")));
+void SetMode(const NativeString& dir, const std::string& name, fs::perms mode) {
+  fs::permissions(fs::path(In(dir, name)), mode);
 }
 
-// A working directory the user may not read (mode 0700, another owner), or may read but not
-// search (0744: its names are seen, but no entry can be examined): neither is an empty directory.
-// One line says so, the exit code is 5, so that a scheduled cleanup that lost its access does not
-// pass for one that found nothing to do, and nothing is deleted.
-TEST_F(DiskFaultTest, UnreadableOrUnsearchableDirectoryIsReported) {
-  struct Case {
-    const char* name;
-    fs::perms mode;
-  };
-  const Case cases[] = {
-      {"unreadable", fs::perms::owner_all},
-      {"unsearchable", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MakeAgedFile("closed/a.log", 10);
-    fs::permissions(fs::path(PathOf("closed")), c.mode);
-    std::vector<std::string> args = {"-t=", "-p=*.log", "-D={dir}closed"};
-    NativeString program;
-    Unprivileged(&args, &program);
-    if (IsSkipped() || HasFatalFailure()) return;
-    const pt::ProcessResult result = Run(args, program);
-    ExpectLines(result.Output, {"reading directory {dir}closed - failed with error 13"});
-    EXPECT_EQ(5, result.ExitCode);
-    fs::permissions(fs::path(PathOf("closed")), fs::perms::owner_all);
-    EXPECT_TRUE(pt::PathExists(PathOf("closed/a.log")));
-  }
+class DiskFaultTest : public E2eCaseTest {};
+
+TEST_P(DiskFaultTest, ReportsAndKeepsTheFiles) {
+  RunCase(GetParam());
 }
 
-// A symbolic link whose target cannot be examined (a directory on its way that the user may not
-// search) might lead to a directory: it is not listed, and the run says that it could not
-// examine an entry.
-TEST_F(DiskFaultTest, LinkThatCannotBeFollowedIsReported) {
-  MakeAgedFile("closed/sub/x.log", 1);
-  MakeAgedFile("work/keep.txt", 1);
-  ASSERT_TRUE(pt::MakeSymlink(PathOf("closed/sub"), PathOf("work/lib")));
-  fs::permissions(fs::path(PathOf("closed")), fs::perms::none);
-  fs::permissions(fs::path(PathOf("work")), fs::perms::all);
-  std::vector<std::string> args = {"-t=", "-p=l*", "-D={dir}work"};
-  NativeString program;
-  Unprivileged(&args, &program);
-  if (IsSkipped() || HasFatalFailure()) return;
-  const pt::ProcessResult result = Run(args, program);
-  fs::permissions(fs::path(PathOf("closed")), fs::perms::owner_all);
-  ExpectLines(result.Output, {"reading directory {dir}work - failed with error 13"});
-  EXPECT_EQ(5, result.ExitCode);
-  EXPECT_TRUE(pt::PathExists(PathOf("work/lib")));
-  EXPECT_TRUE(pt::PathExists(PathOf("closed/sub/x.log")));
-}
-
-// A configuration file the user may not read (mode 0600, another owner: a scheduler running the
-// job as the wrong user) is refused, so its --fake and excludes cannot be lost without a word.
-TEST_F(DiskFaultTest, UnreadableConfFileIsRefused) {
-  MakeAgedFile("old.log", 10);
-  MakeTextFile("private.conf", {"--fake"});
-  fs::permissions(fs::path(PathOf("private.conf")), fs::perms::owner_read | fs::perms::owner_write);
-  std::vector<std::string> args = {"-t=", "-c={dir}private.conf", "-p=*.log", "-D={dir}"};
-  NativeString program;
-  Unprivileged(&args, &program);
-  if (IsSkipped() || HasFatalFailure()) return;
-  const pt::ProcessResult result = Run(args, program);
-  ExpectLines(result.Output, {"Error: conffile \"{dir}private.conf\" cannot be read (error 13)"});
-  EXPECT_EQ(1, result.ExitCode);
-  EXPECT_TRUE(pt::PathExists(PathOf("old.log")));
-}
+INSTANTIATE_TEST_SUITE_P(
+    E2e, DiskFaultTest,
+    Rows({
+        // POSIX cannot hold a file against deletion; a directory without write permission refuses
+        // every deletion with EACCES (13), each reported on its own line.
+        Case("UnwritableDirectory")
+            .Args({"-t=", "-a=1", "-p=*.log", "-D={dir}locked"})
+            .Files({{"locked/a.log", 10}, {"locked/b.log", 9}, {"locked/c.log", 8}})
+            .Before([](const NativeString& dir) {
+              SetMode(dir, "locked",
+                      fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+            })
+            .AsUnprivileged()
+            .After([](const NativeString& dir) {
+              fs::permissions(fs::path(In(dir, "locked")), fs::perms::owner_write,
+                              fs::perm_options::add);
+            })
+            .Lines({"deleting (age=10.00): {dir}locked{/}a.log - failed with error 13",
+                    "deleting (age=9.00): {dir}locked{/}b.log - failed with error 13",
+                    "deleting (age=8.00): {dir}locked{/}c.log - failed with error 13"})
+            .Exit(5)
+            .Left({"locked/a.log", "locked/b.log", "locked/c.log"}),
+        // In a sticky directory only the owner of a file (or of the directory) may delete it: the
+        // other owner's files fail with EPERM (1), the user's own file is deleted.
+        Case("StickyDirectoryRefusesAnotherOwnersFile")
+            .Args({"-t=", "-a=1", "-p=*.log", "-D={dir}shared"})
+            .Files({{"shared/a.log", 10}, {"shared/b.log", 9}, {"shared/c.log", 8}})
+            .Before([](const NativeString& dir) {
+              if (!pt::IsPrivileged()) GTEST_SKIP() << "needs root to give files to another user";
+              ASSERT_TRUE(pt::SetOwner(In(dir, "shared/b.log"), kNobody, kNobody));
+              SetMode(dir, "shared", fs::perms::all | fs::perms::sticky_bit);
+            })
+            .AsUnprivileged()
+            .Lines({"deleting (age=10.00): {dir}shared{/}a.log - failed with error 1",
+                    "deleting (age=9.00): {dir}shared{/}b.log",
+                    "deleting (age=8.00): {dir}shared{/}c.log - failed with error 1"})
+            .Exit(5)
+            .Left({"shared/a.log", "shared/c.log"}),
+        // A log file the user may not write to: it is found out before the first removal, so the
+        // run ends with exit code 3, the file keeps its content, and nothing is deleted
+        // unrecorded. (Wine running as root appends to read-only files, so the Windows build has
+        // no such row.)
+        Case("ReadOnlyLogFile")
+            .Args({"-t=", "-a=1", "-p=*.log", "-D={dir}work", "-l={dir}run.log"})
+            .Files({{"work/a.log", 10}, {"work/b.log", 9}})
+            .Texts({{"run.log", {"earlier"}}})
+            .Before([](const NativeString& dir) {
+              ASSERT_TRUE(pt::SetReadOnly(In(dir, "run.log"), true));
+              SetMode(dir, "work", fs::perms::all);
+            })
+            .AsUnprivileged()
+            .After([](const NativeString& dir) {
+              ASSERT_TRUE(pt::SetReadOnly(In(dir, "run.log"), false));
+            })
+            .Lines({"Error 103: cannot write to file {dir}run.log"})
+            .Exit(3)
+            .Left({"work/a.log", "work/b.log"})
+            .Outputs({{"run.log", {"earlier"}}}),
+        // A working directory the user may not read (mode 0700, another owner), or may read but
+        // not search (0744: its names are seen, but no entry can be examined): neither is an
+        // empty directory. One line says so, the exit code is 5, so that a scheduled cleanup that
+        // lost its access does not pass for one that found nothing to do, and nothing is deleted.
+        Case("UnreadableDirectory")
+            .Args({"-t=", "-p=*.log", "-D={dir}closed"})
+            .Files({{"closed/a.log", 10}})
+            .Before([](const NativeString& dir) { SetMode(dir, "closed", fs::perms::owner_all); })
+            .AsUnprivileged()
+            .Lines({"reading directory {dir}closed - failed with error 13"})
+            .Exit(5)
+            .Left({"closed/a.log"}),
+        Case("UnsearchableDirectory")
+            .Args({"-t=", "-p=*.log", "-D={dir}closed"})
+            .Files({{"closed/a.log", 10}})
+            .Before([](const NativeString& dir) {
+              SetMode(dir, "closed",
+                      fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+            })
+            .AsUnprivileged()
+            .After([](const NativeString& dir) { SetMode(dir, "closed", fs::perms::owner_all); })
+            .Lines({"reading directory {dir}closed - failed with error 13"})
+            .Exit(5)
+            .Left({"closed/a.log"}),
+        // A symbolic link whose target cannot be examined (a directory on its way that the user
+        // may not search) might lead to a directory: it is not listed, and the run says that it
+        // could not examine an entry.
+        Case("LinkThatCannotBeFollowed")
+            .Args({"-t=", "-p=l*", "-D={dir}work"})
+            .Files({{"closed/sub/x.log", 1}, {"work/keep.txt", 1}})
+            .Before([](const NativeString& dir) {
+              ASSERT_TRUE(pt::MakeSymlink(In(dir, "closed/sub"), In(dir, "work/lib")));
+              SetMode(dir, "closed", fs::perms::none);
+              SetMode(dir, "work", fs::perms::all);
+            })
+            .AsUnprivileged()
+            .After([](const NativeString& dir) {
+              SetMode(dir, "closed", fs::perms::owner_all);
+              EXPECT_TRUE(pt::PathExists(In(dir, "work/lib"))) << "the link stays";
+            })
+            .Lines({"reading directory {dir}work - failed with error 13"})
+            .Exit(5)
+            .Left({"closed/sub/x.log", "work/keep.txt"}),
+        // A configuration file the user may not read (mode 0600, another owner: a scheduler
+        // running the job as the wrong user) is refused, so its --fake and excludes cannot be
+        // lost without a word.
+        Case("UnreadableConfFile")
+            .Args({"-t=", "-c={dir}private.conf", "-p=*.log", "-D={dir}"})
+            .Files({{"old.log", 10}})
+            .Texts({{"private.conf", {"--fake"}}})
+            .Before([](const NativeString& dir) {
+              SetMode(dir, "private.conf", fs::perms::owner_read | fs::perms::owner_write);
+            })
+            .AsUnprivileged()
+            .Lines({"Error: conffile \"{dir}private.conf\" cannot be read (error 13)"})
+            .Exit(1)
+            .Left({"old.log"}),
+    }),
+    CaseName);
 
 }  // namespace
 }  // namespace kestrove::e2e

@@ -41,12 +41,7 @@ class CommandLineTest : public E2eTest {
     for (const std::string& line : c.LineList) lines.push_back(WithNonAscii(line, true));
     ExpectLines(result.Output, lines);
     EXPECT_EQ(c.ExitCode, result.ExitCode);
-    for (const AgedFile& f : c.FileList) {
-      bool left = false;
-      for (const std::string& name : c.LeftList) left = left || name == f.Name;
-      EXPECT_EQ(left, pt::PathExists(PathOf(WithNonAscii(f.Name))))
-          << f.Name << (left ? " is gone" : " is left");
-    }
+    ExpectLeft(c, [](const std::string& name) { return WithNonAscii(name); });
   }
 };
 

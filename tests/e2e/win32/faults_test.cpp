@@ -1,5 +1,9 @@
-// Faults on disk that only Windows shows: a read-only file refuses deletion, and host symbolic
-// links that Wine would follow out of the directory.
+// Faults on disk that only Windows shows: a read-only file or one held open refuses deletion, and
+// host symbolic links that Wine would follow out of the directory.
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "e2e/e2e_util.h"
 
 namespace kestrove::e2e {
@@ -7,31 +11,72 @@ namespace {
 
 namespace pt = platform::testing;
 
-using DiskFaultTest = E2eTest;
+// Holds the file `name` of the scratch directory open without delete sharing from the Before hook
+// to the After hook of one row.
+class FileHolder {
+ public:
+  explicit FileHolder(std::string name) : name_(std::move(name)) {}
+  void Hold(const NativeString& dir) {
+    held_ = std::make_unique<pt::HeldFile>(dir + platform::ToNative(name_));
+    ASSERT_TRUE(held_->IsOpen());
+  }
+  void Release() { held_.reset(); }
 
-// Windows refuses to delete a read-only file with error 5; the others are deleted. (POSIX deletes
-// read-only files in a writable directory.)
-TEST_F(DiskFaultTest, ReadOnlyFile) {
-  MakeAgedFile("a.log", 10);
-  MakeAgedFile("b.log", 9);
-  MakeAgedFile("c.log", 8);
-  ASSERT_TRUE(pt::SetReadOnly(PathOf("b.log"), true));
-  const pt::ProcessResult result = Run({"-t=", "-a=1", "-p=*.log", "-D={dir}"});
-  ASSERT_TRUE(pt::SetReadOnly(PathOf("b.log"), false));
-  ExpectLines(result.Output, {"deleting (age=10.00): {dir}a.log",
-                              "deleting (age=9.00): {dir}b.log - failed with error 5",
-                              "deleting (age=8.00): {dir}c.log"});
-  EXPECT_EQ(5, result.ExitCode);
-  EXPECT_FALSE(pt::PathExists(PathOf("a.log")));
-  EXPECT_TRUE(pt::PathExists(PathOf("b.log")));
-  EXPECT_FALSE(pt::PathExists(PathOf("c.log")));
+ private:
+  std::string name_;
+  std::unique_ptr<pt::HeldFile> held_;
+};
+
+// A file that refuses deletion is reported with the Windows error code; the files before and
+// after it are deleted and the run ends with exit code 5.
+Case RefusedFile(const std::string& name, const std::string& error) {
+  return Case(name)
+      .Args({"-t=", "-a=1", "-p=*.log", "-D={dir}locked"})
+      .Files({{"locked/a.log", 10}, {"locked/b.log", 9}, {"locked/c.log", 8}})
+      .Lines({"deleting (age=10.00): {dir}locked{/}a.log",
+              "deleting (age=9.00): {dir}locked{/}b.log - failed with error " + error,
+              "deleting (age=8.00): {dir}locked{/}c.log"})
+      .Exit(5)
+      .Left({"locked/b.log"});
 }
+
+Case HeldFileRow() {
+  auto holder = std::make_shared<FileHolder>("locked\\b.log");
+  return RefusedFile("HeldFile", "32")
+      .Before([holder](const NativeString& dir) { holder->Hold(dir); })
+      .After([holder](const NativeString&) { holder->Release(); });
+}
+
+class DiskFaultTest : public E2eCaseTest {};
+
+TEST_P(DiskFaultTest, ReportsAndGoesOn) {
+  RunCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, DiskFaultTest,
+    Rows({
+        // A handle without delete sharing makes the deletion fail with error 32.
+        HeldFileRow(),
+        // Windows refuses to delete a read-only file with error 5. (POSIX deletes read-only files
+        // in a writable directory.)
+        RefusedFile("ReadOnlyFile", "5")
+            .Before([](const NativeString& dir) {
+              ASSERT_TRUE(pt::SetReadOnly(dir + L"locked\\b.log", true));
+            })
+            .After([](const NativeString& dir) {
+              ASSERT_TRUE(pt::SetReadOnly(dir + L"locked\\b.log", false));
+            }),
+    }),
+    CaseName);
+
+using HostLinkTest = E2eTest;
 
 // Wine opens a symbolic link of the host as its target. Links in d lead into the siblings "d."
 // and "d " (made from outside Wine by the test fixture, see scripts/wine-host-links.sh); the
 // removal of each is refused with error 50 and the targets stay, while a plain file of d goes.
 // (A link "x" in d to a file "x" in "d." stays out of reach: Wine 8 reports "d.\x" as "d\x".)
-TEST_F(DiskFaultTest, HostLinksOutOfTheDirectoryAreNotFollowed) {
+TEST_F(HostLinkTest, HostLinksOutOfTheDirectoryAreNotFollowed) {
   const NativeString links = pt::FromHostPath(KESTROVE_E2E_HOST_LINKS);
   const NativeString d = links + L"\\d\\";
   // Paths with "\\?\" keep the trailing dot and blank of the siblings' names.

@@ -33,27 +33,33 @@ TEST_F(WindowsPathTest, SlashPathFromTheDriveRoot) {
 // Win32 rules would drop them in one call and keep them in another. Under Wine the full path
 // keeps them, and the run is refused before anything is read; a single trailing dot the full
 // path drops, and logs is cleaned.
-TEST_F(WindowsPathTest, TrailingBlankOrDotIsNeverASilentRunOnNothing) {
-  struct Row {
-    std::string suffix;
-    bool cleaned;
-  };
-  for (const Row& row :
-       {Row{" ", false}, Row{".", true}, Row{"\\ ", false}, Row{"...", false}, Row{" .", false}}) {
-    SCOPED_TRACE("[logs" + row.suffix + "]");
-    MakeAgedFile("logs/old.log", 10);
-    const pt::ProcessResult result = Run({"-t=", "-a=1", "-p=*.log", "-D={dir}logs" + row.suffix});
-    if (row.cleaned) {
-      ExpectLines(result.Output, {"deleting (age=10.00): {dir}logs" + row.suffix + "\\old.log"});
-      EXPECT_EQ(0, result.ExitCode);
-    } else {
-      ExpectLines(result.Output,
-                  {"Error: file object \"{dir}logs" + row.suffix + "\" does not exist"});
-      EXPECT_EQ(1, result.ExitCode);
-    }
-    EXPECT_EQ(!row.cleaned, pt::PathExists(PathOf("logs/old.log")));
-  }
+Case Refused(const std::string& name, const std::string& suffix) {
+  return Case(name)
+      .Args({"-t=", "-a=1", "-p=*.log", "-D={dir}logs" + suffix})
+      .Files({{"logs/old.log", 10}})
+      .Lines({"Error: file object \"{dir}logs" + suffix + "\" does not exist"})
+      .Exit(1)
+      .Left({"logs/old.log"});
 }
+
+class TrailingBlankOrDotTest : public E2eCaseTest {};
+
+TEST_P(TrailingBlankOrDotTest, IsNeverASilentRunOnNothing) {
+  RunCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, TrailingBlankOrDotTest,
+                         Rows({
+                             Refused("TrailingBlank", " "),
+                             Case("TrailingDot")
+                                 .Args({"-t=", "-a=1", "-p=*.log", "-D={dir}logs."})
+                                 .Files({{"logs/old.log", 10}})
+                                 .Lines({"deleting (age=10.00): {dir}logs.\\old.log"}),
+                             Refused("BlankComponent", "\\ "),
+                             Refused("ThreeDots", "..."),
+                             Refused("BlankThenDot", " ."),
+                         }),
+                         CaseName);
 
 }  // namespace
 }  // namespace kestrove::e2e
