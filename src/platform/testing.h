@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,12 @@ ProcessResult RunProcessRaw(const NativeString& program, const NativeString& com
 // Returns the number of descriptors (POSIX: entries of /proc/self/fd) or handles (Windows) the
 // process holds open now, or -1 when the system cannot tell.
 int OpenHandleCount();
+
+// Runs `body` in a child process in which the kernel refuses io_uring, as an old kernel, the
+// kernel.io_uring_disabled sysctl or a container's seccomp filter does (POSIX: a seccomp filter
+// answers io_uring_setup with ENOSYS; Windows has no io_uring, and runs `body` itself). Returns
+// the value `body` returned, or -1 when the child could not be started or did not end normally.
+int RunWithoutIoUring(const std::function<int()>& body);
 
 // The most descriptors (POSIX) or handles (Windows) one open DirectoryScan holds: the directory,
 // and on POSIX the io_uring of its grouped calls.

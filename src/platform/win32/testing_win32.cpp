@@ -297,6 +297,10 @@ ProcessResult RunProcessRaw(const NativeString& program, const NativeString& com
                       extraEnv);
 }
 
+int RunWithoutIoUring(const std::function<int()>& body) {
+  return body();
+}
+
 int HandlesPerDirectoryScan() {
   return 1;
 }
