@@ -317,26 +317,6 @@ class DirectoryScan {
   // nothing is removed); or the OS error number of a failed removal.
   virtual int Remove(const NativeChar* name, const FileIdentity& identity,
                      FileTime lastWriteTime) const = 0;
-
-  // One entry for RemoveEach: the arguments of Remove.
-  struct Removal {
-    const NativeChar* Name = nullptr;
-    FileIdentity Identity;
-    FileTime LastWriteTime = 0;
-  };
-  // How RemoveEach goes about it: in groups where the system allows (POSIX: through io_uring,
-  // when the kernel offers it), or one Remove after the other, which is also what happens where
-  // it does not.
-  enum class Batching { kWhereAllowed, kNever };
-  // The most entries checked ahead of their removal in a group.
-  static constexpr std::size_t kMaxRemovalGroup = 256;
-
-  // Removes each of removals[0..count) as Remove does, in that order, and writes each one's
-  // result to results[i]. In a group, an entry's check and its removal lie at most
-  // kMaxRemovalGroup entries apart; a kernel that refuses a group's calls is met with one Remove
-  // after the other for the rest. Cannot fail as a whole.
-  virtual void RemoveEach(const Removal* removals, std::size_t count, int* results,
-                          Batching batching = Batching::kWhereAllowed) const;
 };
 
 // Folds the case of a native name for wildcard matching: upper case on Windows, where names

@@ -110,11 +110,4 @@ DateTimeParts FileTimeToCalendar(FileTime time, std::int64_t utcOffset) {
   return p;
 }
 
-void DirectoryScan::RemoveEach(const Removal* removals, std::size_t count, int* results,
-                               Batching) const {
-  for (std::size_t i = 0; i < count; ++i) {
-    results[i] = Remove(removals[i].Name, removals[i].Identity, removals[i].LastWriteTime);
-  }
-}
-
 }  // namespace kestrove::platform

@@ -191,10 +191,6 @@ int OpenHandleCount();
 // the value `body` returned, or -1 when the child could not be started or did not end normally.
 int RunWithoutIoUring(const std::function<int()>& body);
 
-// The most descriptors (POSIX) or handles (Windows) one open DirectoryScan holds: the directory,
-// and on POSIX the io_uring of its grouped calls.
-int HandlesPerDirectoryScan();
-
 // Returns whether the process runs with root (POSIX) rights.
 bool IsPrivileged();
 

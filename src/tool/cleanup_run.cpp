@@ -39,30 +39,8 @@ void RemoveInScanOrder(std::vector<Removal>* batch, const Report& report) {
   });
   std::vector<std::pair<int, int>> outcomes;
   outcomes.reserve(batch->size());
-  // Each directory's run of removals goes to it at once, so that it can group their system
-  // calls.
-  std::vector<platform::DirectoryScan::Removal> removals;
-  std::vector<int> results;
-  for (size_t start = 0; start < batch->size();) {
-    const TScannedDirectory* directory = (*batch)[start].file.Directory;
-    size_t end = start;
-    removals.clear();
-    while (end < batch->size() && (*batch)[end].file.Directory == directory) {
-      const TFileRef& file = (*batch)[end].file;
-      removals.push_back({file.Name, file.Identity, file.LastWriteTime});
-      ++end;
-    }
-    results.assign(removals.size(), platform::DirectoryScan::kEntryGone);
-    if (directory && directory->Handle &&
-        std::all_of(removals.begin(), removals.end(), [](const auto& r) { return r.Name; })) {
-      directory->Handle->RemoveEach(removals.data(), removals.size(), results.data());
-    } else {
-      for (size_t i = start; i < end; ++i) results[i - start] = (*batch)[i].file.RemoveFromDisk();
-    }
-    for (size_t i = start; i < end; ++i)
-      outcomes.emplace_back((*batch)[i].index, results[i - start]);
-    start = end;
-  }
+  for (const Removal& removal : *batch)
+    outcomes.emplace_back(removal.index, removal.file.RemoveFromDisk());
   std::sort(outcomes.begin(), outcomes.end());
   for (const auto& [index, error] : outcomes) report(index, error);
 }

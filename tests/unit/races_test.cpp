@@ -125,7 +125,7 @@ TEST_F(RaceTest, HundredPatternsHoldOneDirectory) {
   int during = -1;
   EXPECT_EQ(run.Run([&] { during = pt::OpenHandleCount(); }), 0);
   ASSERT_GE(during, 0) << "no count between the scan and the deletions";
-  EXPECT_LE(during, before + pt::HandlesPerDirectoryScan());
+  EXPECT_LE(during, before + 1);
   EXPECT_EQ(run.OutputLines().size(), 99u) << run.Log.Output;
   EXPECT_TRUE(Exists("app-000.log")) << "the youngest file is kept";
   EXPECT_FALSE(Exists("app-990.log"));
@@ -217,7 +217,7 @@ TEST_F(RaceTest, NoDescriptorLeakOverALongRunWithALogFile) {
   EXPECT_EQ(after, before);
   // The one working directory stays open for the deletions, whatever the number of patterns.
   ASSERT_GE(duringDeletions, 0) << "no count between the scan and the deletions";
-  EXPECT_LE(duringDeletions, before + pt::HandlesPerDirectoryScan());
+  EXPECT_LE(duringDeletions, before + 1);
   const std::string logged = pt::ReadTextFile(run.Log.LogFile);
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), count - 1);
   EXPECT_TRUE(run.Log.Output.empty()) << run.Log.Output;

@@ -169,79 +169,7 @@ class PosixDirectoryScan final : public DirectoryScan {
     return unlinkat(dirfd(dir_), name, 0) == 0 ? 0 : errno;
   }
 
-  void RemoveEach(const Removal* removals, std::size_t count, int* results,
-                  Batching batching) const override {
-    std::size_t done = 0;
-    if (batching == Batching::kWhereAllowed) done = RemoveInGroups(removals, count, results);
-    for (std::size_t i = done; i < count; ++i) {
-      results[i] = Remove(removals[i].Name, removals[i].Identity, removals[i].LastWriteTime);
-    }
-  }
-
  private:
-  // Removes from the start of `removals` in groups of at most kMaxRemovalGroup through io_uring:
-  // a statx of every entry of the group, then an unlinkat of each that is still the scanned
-  // file. Two waits per group instead of two system calls per entry. Returns how many entries it
-  // settled: all, unless the kernel refuses io_uring or one of its calls, after which the ring is
-  // given up and the caller removes the rest one by one.
-  std::size_t RemoveInGroups(const Removal* removals, std::size_t count, int* results) const {
-    if (!Ring()) return 0;
-    constexpr int kPending = -1;
-    std::vector<struct statx> found(kMaxRemovalGroup);
-    std::vector<int> checks(kMaxRemovalGroup);
-    const int dirFd = dirfd(dir_);
-    for (std::size_t start = 0; start < count;) {
-      const std::size_t n = std::min(count - start, kMaxRemovalGroup);
-      for (std::size_t i = 0; i < n; ++i)
-        ring_->QueueStatx(dirFd, removals[start + i].Name, &found[i], i);
-      bool refused = false;
-      const int checked = ring_->Run([&](std::uint64_t i, int result) {
-        checks[i] = result;
-        refused = refused || Unsupported(result);
-      });
-      if (checked != 0 || refused) {
-        // Nothing of this group has been removed: the rest goes one by one.
-        GiveUpRing();
-        return start;
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        const Removal& removal = removals[start + i];
-        int& result = results[start + i];
-        if (checks[i] < 0) {
-          result = -checks[i];
-        } else if ((found[i].stx_mask & kNeeded) != kNeeded) {
-          // The file system left out a field the check needs: the plain check has it.
-          result = Remove(removal.Name, removal.Identity, removal.LastWriteTime);
-        } else if (!IsScannedFile(found[i], removal)) {
-          result = kEntryGone;
-        } else {
-          result = kPending;
-          ring_->QueueUnlink(dirFd, removal.Name, i);
-        }
-      }
-      bool unlinkRefused = false;
-      const int unlinked = ring_->Run([&](std::uint64_t i, int result) {
-        if (Unsupported(result)) {
-          unlinkRefused = true;  // stays pending
-        } else {
-          results[start + i] = -result;
-        }
-      });
-      // An entry the ring did not remove was checked within this group a moment ago.
-      for (std::size_t i = 0; i < n; ++i) {
-        if (results[start + i] == kPending) {
-          results[start + i] = unlinkat(dirFd, removals[start + i].Name, 0) == 0 ? 0 : errno;
-        }
-      }
-      start += n;
-      if (unlinked != 0 || unlinkRefused) {
-        GiveUpRing();
-        return start;
-      }
-    }
-    return count;
-  }
-
   // An entry read ahead of Next: its name and what a stat of it without following links gave.
   struct Ahead {
     std::string name;
@@ -253,13 +181,14 @@ class PosixDirectoryScan final : public DirectoryScan {
     FileTime lastAccessTime = 0;
   };
 
-  // Reads the next group of at most kMaxRemovalGroup wanted names and stats them, through the
-  // ring in one wait where the kernel allows, else one fstatat each. Returns false when the
+  // Reads the next group of at most kReadAheadGroup wanted names and stats them: through the ring,
+  // a group in one wait instead of a system call per entry, where the kernel allows; else one
+  // fstatat each. Returns false when the
   // directory has no further wanted entry (at its end, or when reading it failed).
   bool ReadAhead(const NameFilter& wanted) {
     ahead_.clear();
     next_ = 0;
-    while (!atEnd_ && ahead_.size() < kMaxRemovalGroup) {
+    while (!atEnd_ && ahead_.size() < kReadAheadGroup) {
       errno = 0;
       const struct dirent* d = readdir(dir_);
       if (!d) {
@@ -274,22 +203,30 @@ class PosixDirectoryScan final : public DirectoryScan {
       ahead_.emplace_back();
       ahead_.back().name.assign(name);
     }
-    if (ahead_.empty()) return false;
-    if (!StatAheadInRing()) {
-      for (Ahead& a : ahead_) {
-        struct stat st {};
-        if (fstatat(dirfd(dir_), a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-          a.error = errno;
-          continue;
-        }
-        a.mode = st.st_mode;
-        a.identity = IdentityOf(st);
-        a.creationTime = ToFileTime(st.st_ctim);
-        a.lastWriteTime = ToFileTime(st.st_mtim);
-        a.lastAccessTime = ToFileTime(st.st_atim);
-      }
+    if (ahead_.empty()) {
+      ring_.reset();
+      return false;
     }
+    if (!StatAheadInRing()) {
+      for (Ahead& a : ahead_) StatPlain(&a);
+    }
+    // The ring serves the enumeration only; the removals need none of it.
+    if (atEnd_) ring_.reset();
     return true;
+  }
+
+  // Stats `a` by one fstatat.
+  void StatPlain(Ahead* a) const {
+    struct stat st {};
+    if (fstatat(dirfd(dir_), a->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      a->error = errno;
+      return;
+    }
+    a->mode = st.st_mode;
+    a->identity = IdentityOf(st);
+    a->creationTime = ToFileTime(st.st_ctim);
+    a->lastWriteTime = ToFileTime(st.st_mtim);
+    a->lastAccessTime = ToFileTime(st.st_atim);
   }
 
   // Stats the entries of ahead_ through the ring. Returns false, having filled in nothing that
@@ -298,14 +235,17 @@ class PosixDirectoryScan final : public DirectoryScan {
     if (!Ring()) return false;
     std::vector<struct statx> found(ahead_.size());
     std::vector<int> results(ahead_.size());
-    for (std::size_t i = 0; i < ahead_.size(); ++i) {
-      ring_->QueueStatx(dirfd(dir_), ahead_[i].name.c_str(), &found[i], i);
-    }
     bool refused = false;
-    const int ran = ring_->Run([&](std::uint64_t i, int result) {
+    for (std::size_t i = 0; i < ahead_.size() && !refused; ++i) {
+      refused = !ring_->QueueStatx(dirfd(dir_), ahead_[i].name.c_str(), &found[i], i);
+    }
+    std::size_t reported = 0;
+    const int ran = refused ? 0 : ring_->Run([&](std::uint64_t i, int result) {
       results[i] = result;
       refused = refused || Unsupported(result);
+      ++reported;
     });
+    refused = refused || reported != ahead_.size();
     if (ran != 0 || refused) {
       GiveUpRing();
       return false;
@@ -319,16 +259,7 @@ class PosixDirectoryScan final : public DirectoryScan {
       }
       if ((st.stx_mask & kScanFields) != kScanFields) {
         // The file system left out a field: the plain stat has them all.
-        struct stat plain {};
-        if (fstatat(dirfd(dir_), a.name.c_str(), &plain, AT_SYMLINK_NOFOLLOW) != 0) {
-          a.error = errno;
-          continue;
-        }
-        a.mode = plain.st_mode;
-        a.identity = IdentityOf(plain);
-        a.creationTime = ToFileTime(plain.st_ctim);
-        a.lastWriteTime = ToFileTime(plain.st_mtim);
-        a.lastAccessTime = ToFileTime(plain.st_atim);
+        StatPlain(&a);
         continue;
       }
       a.mode = st.stx_mode;
@@ -341,9 +272,9 @@ class PosixDirectoryScan final : public DirectoryScan {
   }
 
   // The ring, made on first use; null once the kernel refused it.
-  posix::Uring* Ring() const {
+  posix::Uring* Ring() {
     if (!ring_ && !ringRefused_) {
-      ring_ = posix::Uring::Open(kMaxRemovalGroup);
+      ring_ = posix::Uring::Open(kReadAheadGroup);
       ringRefused_ = !ring_;
     }
     return ring_.get();
@@ -364,25 +295,18 @@ class PosixDirectoryScan final : public DirectoryScan {
   static FileIdentity IdentityOf(const struct stat& st) { return platform::IdentityOf(st); }
   static FileTime ToFileTime(const struct timespec& ts) { return platform::ToFileTime(ts); }
 
-  // The statx fields the scan reads.
-  static constexpr unsigned kScanFields =
-      STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_ATIME;
-  // The statx fields the check needs.
-  static constexpr unsigned kNeeded = STATX_TYPE | STATX_INO | STATX_MTIME;
-
   // Whether a call's result says that the kernel does not offer it through io_uring.
   static bool Unsupported(int result) {
     return result == -EINVAL || result == -EOPNOTSUPP || result == -ENOSYS;
   }
 
-  // Whether `st` still shows the file the scan found, as Remove checks it.
-  static bool IsScannedFile(const struct statx& st, const Removal& removal) {
-    return IdentityOf(st) == removal.Identity &&
-           ToFileTime(st.stx_mtime) == removal.LastWriteTime &&
-           (S_ISREG(st.stx_mode) || S_ISLNK(st.stx_mode));
-  }
+  // The most entries read and stat'ed ahead of Next.
+  static constexpr std::size_t kReadAheadGroup = 256;
+  // The statx fields the scan reads.
+  static constexpr unsigned kScanFields =
+      STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_ATIME;
 
-  void GiveUpRing() const {
+  void GiveUpRing() {
     ring_.reset();
     ringRefused_ = true;
   }
@@ -393,9 +317,10 @@ class PosixDirectoryScan final : public DirectoryScan {
   std::vector<Ahead> ahead_;
   std::size_t next_ = 0;
   bool atEnd_ = false;
-  // The ring of grouped stats and removals, made on first use; none once the kernel refused it.
-  mutable std::unique_ptr<posix::Uring> ring_;
-  mutable bool ringRefused_ = false;
+  // The ring of the enumeration's grouped stats: made on first use, released at the end of the
+  // directory; none once the kernel refused it.
+  std::unique_ptr<posix::Uring> ring_;
+  bool ringRefused_ = false;
 };
 
 }  // namespace

@@ -392,10 +392,6 @@ int RunWithoutIoUring(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int HandlesPerDirectoryScan() {
-  return 2;
-}
-
 int OpenHandleCount() {
   DIR* dir = opendir("/proc/self/fd");
   if (!dir) return -1;

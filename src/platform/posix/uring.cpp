@@ -10,10 +10,10 @@ namespace kestrove::platform::posix {
 std::unique_ptr<Uring> Uring::Open(unsigned depth) {
   auto ring = std::make_unique<io_uring>();
   if (io_uring_queue_init(depth, ring.get(), 0) < 0) return nullptr;
-  return std::unique_ptr<Uring>(new Uring(std::move(ring)));
+  return std::make_unique<Uring>(Key(), std::move(ring));
 }
 
-Uring::Uring(std::unique_ptr<io_uring> ring) : ring_(std::move(ring)) {}
+Uring::Uring(Key, std::unique_ptr<io_uring> ring) : ring_(std::move(ring)) {}
 
 Uring::~Uring() {
   io_uring_queue_exit(ring_.get());
@@ -25,15 +25,6 @@ bool Uring::QueueStatx(int dirFd, const char* name, struct statx* out, std::uint
   io_uring_prep_statx(sqe, dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
                       STATX_TYPE | STATX_MODE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_ATIME,
                       out);
-  io_uring_sqe_set_data64(sqe, tag);
-  ++queued_;
-  return true;
-}
-
-bool Uring::QueueUnlink(int dirFd, const char* name, std::uint64_t tag) {
-  io_uring_sqe* sqe = io_uring_get_sqe(ring_.get());
-  if (!sqe) return false;
-  io_uring_prep_unlinkat(sqe, dirFd, name, 0);
   io_uring_sqe_set_data64(sqe, tag);
   ++queued_;
   return true;

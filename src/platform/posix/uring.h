@@ -1,8 +1,7 @@
-// A small io_uring ring for groups of file-system calls on one directory's entries (statx and
-// unlinkat), so that a group of a few hundred entries costs a few system calls instead of one or
-// two per entry. Where the kernel refuses io_uring (too old, turned off by the
-// kernel.io_uring_disabled sysctl, blocked by a seccomp filter), Open says so and the caller
-// makes the calls itself.
+// A small io_uring ring for groups of stats of one directory's entries (statx), so that a group
+// of a few hundred entries costs one wait instead of a system call per entry. Where the kernel
+// refuses io_uring (too old, turned off by the kernel.io_uring_disabled sysctl, blocked by a
+// seccomp filter), Open says so and the caller makes the calls itself.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,9 +16,15 @@ struct io_uring;
 namespace kestrove::platform::posix {
 
 class Uring {
+  // Only Open makes a ring.
+  struct Key {
+    explicit Key() = default;
+  };
+
  public:
   // Returns a ring for up to `depth` calls in flight, or null when the kernel refuses one.
   static std::unique_ptr<Uring> Open(unsigned depth);
+  Uring(Key, std::unique_ptr<io_uring> ring);
   ~Uring();
   Uring(const Uring&) = delete;
   Uring& operator=(const Uring&) = delete;
@@ -28,9 +33,6 @@ class Uring {
   // into *out (which must stay in place until the call is done). Returns false when the ring is
   // full.
   bool QueueStatx(int dirFd, const char* name, struct statx* out, std::uint64_t tag);
-  // Queues the removal of the entry `name` (not a directory) of `dirFd`. Returns false when the
-  // ring is full.
-  bool QueueUnlink(int dirFd, const char* name, std::uint64_t tag);
   // Submits every queued call and waits for all of them; `done` receives each one's tag and
   // result (0, or a negative error number). Returns 0 when every call ran and was reported.
   // Otherwise returns a negative error number: the calls not reported did not run, and the ring
@@ -38,7 +40,6 @@ class Uring {
   int Run(const std::function<void(std::uint64_t tag, int result)>& done);
 
  private:
-  explicit Uring(std::unique_ptr<io_uring> ring);
   std::unique_ptr<io_uring> ring_;
   unsigned queued_ = 0;
 };

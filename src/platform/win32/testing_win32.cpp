@@ -301,10 +301,6 @@ int RunWithoutIoUring(const std::function<int()>& body) {
   return body();
 }
 
-int HandlesPerDirectoryScan() {
-  return 1;
-}
-
 int OpenHandleCount() {
   DWORD count = 0;
   return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;

@@ -1,6 +1,6 @@
-// A directory read and emptied in groups of calls (POSIX: through io_uring) behaves as one call
-// per entry does: every entry read ahead comes back with its own times, and a removal takes
-// exactly the entries that are still the files the scan found, whichever way the calls are made,
+// A directory read in groups of stats ahead of the entries handed out (POSIX: through io_uring)
+// behaves as one stat per entry does: every entry comes back with its own times and identity,
+// so that a removal afterwards takes exactly the entries that are still the files the scan found;
 // also where the kernel refuses io_uring.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ using platform::NativeString;
 using testing::N;
 namespace pt = platform::testing;
 
-// More than two groups, so that a group boundary falls between every kind of change.
+// More than two groups of entries read ahead, so that a group boundary falls between every kind
+// of change.
 constexpr int kFiles = 600;
 // The files changed between the scan and the removals; all others must go.
 constexpr int kGone = 10;        // removed by someone else
@@ -36,13 +37,12 @@ NativeString NameOf(int i) {
   return N(name);
 }
 
-enum class Way { kGrouped, kOneByOne, kKernelRefusesIoUring };
+enum class Way { kAsTheSystemAllows, kKernelRefusesIoUring };
 
 // Scans `dir`, checks that each entry carries its own last-write time (base + i seconds for
 // f<i>.log), changes the files above, and removes every entry scanned. Returns what went wrong,
 // or empty text.
-std::string ScanChangeAndRemove(const NativeString& dir, FileTime base,
-                                DirectoryScan::Batching batching) {
+std::string ScanChangeAndRemove(const NativeString& dir, FileTime base) {
   int error = 0;
   const std::unique_ptr<DirectoryScan> scan = DirectoryScan::Open(dir, &error);
   if (!scan) return "cannot open the directory: error " + std::to_string(error);
@@ -50,20 +50,17 @@ std::string ScanChangeAndRemove(const NativeString& dir, FileTime base,
   const platform::NameFilter logs = [&suffix](platform::NativeStringView name) {
     return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
   };
-  std::vector<NativeString> names;
-  std::vector<DirectoryScan::Removal> removals;
+  std::vector<platform::DirEntry> entries;
   platform::DirEntry entry;
   while (scan->Next(logs, &entry)) {
     const int i = std::stoi(platform::FromNative(entry.Name.substr(1, 3)));
     if (entry.LastWriteTime != base + i * kSecond) {
       return platform::FromNative(entry.Name) + " came back with another file's time";
     }
-    names.push_back(entry.Name);
-    removals.push_back({nullptr, entry.Identity, entry.LastWriteTime});
+    entries.push_back(entry);
   }
   if (scan->ReadError() != 0) return "read error " + std::to_string(scan->ReadError());
-  if (names.size() != kFiles) return std::to_string(names.size()) + " entries read";
-  for (size_t i = 0; i < names.size(); ++i) removals[i].Name = names[i].c_str();
+  if (entries.size() != kFiles) return std::to_string(entries.size()) + " entries read";
 
   pt::RemoveFile(dir + NameOf(kGone));
   pt::RemoveFile(dir + NameOf(kReplaced));
@@ -72,40 +69,33 @@ std::string ScanChangeAndRemove(const NativeString& dir, FileTime base,
   pt::RemoveFile(dir + NameOf(kDirectory));
   pt::MakeDirectory(dir + NameOf(kDirectory));
 
-  std::vector<int> results(removals.size(), -1);
-  scan->RemoveEach(removals.data(), removals.size(), results.data(), batching);
-  for (size_t i = 0; i < names.size(); ++i) {
-    const int file = std::stoi(platform::FromNative(names[i].substr(1, 3)));
+  for (const platform::DirEntry& e : entries) {
+    const int file = std::stoi(platform::FromNative(e.Name.substr(1, 3)));
     const bool changed =
         file == kGone || file == kReplaced || file == kRewritten || file == kDirectory;
     const int expected = changed ? DirectoryScan::kEntryGone : 0;
-    if (results[i] != expected) {
-      return platform::FromNative(names[i]) + ": result " + std::to_string(results[i]) +
-             ", expected " + std::to_string(expected);
+    const int result = scan->Remove(e.Name.c_str(), e.Identity, e.LastWriteTime);
+    if (result != expected) {
+      return platform::FromNative(e.Name) + ": result " + std::to_string(result) + ", expected " +
+             std::to_string(expected);
     }
   }
   return std::string();
 }
 
-class GroupedCallsTest : public testing::ScratchDir, public ::testing::WithParamInterface<Way> {};
+class ScanReadAheadTest : public testing::ScratchDir, public ::testing::WithParamInterface<Way> {};
 
-TEST_P(GroupedCallsTest, RemovesExactlyTheFilesStillAsScanned) {
+TEST_P(ScanReadAheadTest, RemovesExactlyTheFilesStillAsScanned) {
   const FileTime base = pt::FileTimeNow() - 30 * pt::kTicksPerDay;
   for (int i = 0; i < kFiles; ++i) {
     ASSERT_TRUE(pt::WriteTextFile(dir_ + NameOf(i), "old"));
     ASSERT_TRUE(pt::SetLastWriteTime(dir_ + NameOf(i), base + i * kSecond));
   }
   switch (GetParam()) {
-    case Way::kGrouped:
-      EXPECT_EQ(ScanChangeAndRemove(dir_, base, DirectoryScan::Batching::kWhereAllowed), "");
-      break;
-    case Way::kOneByOne:
-      EXPECT_EQ(ScanChangeAndRemove(dir_, base, DirectoryScan::Batching::kNever), "");
-      break;
+    case Way::kAsTheSystemAllows: EXPECT_EQ(ScanChangeAndRemove(dir_, base), ""); break;
     case Way::kKernelRefusesIoUring:
       EXPECT_EQ(pt::RunWithoutIoUring([this, base] {
-                  const std::string problem =
-                      ScanChangeAndRemove(dir_, base, DirectoryScan::Batching::kWhereAllowed);
+                  const std::string problem = ScanChangeAndRemove(dir_, base);
                   if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
                   return problem.empty() ? 0 : 1;
                 }),
@@ -121,13 +111,11 @@ TEST_P(GroupedCallsTest, RemovesExactlyTheFilesStillAsScanned) {
   EXPECT_EQ(pt::ReadTextFile(dir_ + NameOf(kRewritten)), "old");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, GroupedCallsTest,
-                         ::testing::Values(Way::kGrouped, Way::kOneByOne,
-                                           Way::kKernelRefusesIoUring),
+INSTANTIATE_TEST_SUITE_P(Ways, ScanReadAheadTest,
+                         ::testing::Values(Way::kAsTheSystemAllows, Way::kKernelRefusesIoUring),
                          [](const ::testing::TestParamInfo<Way>& param) {
                            switch (param.param) {
-                             case Way::kGrouped: return std::string("Grouped");
-                             case Way::kOneByOne: return std::string("OneByOne");
+                             case Way::kAsTheSystemAllows: return std::string("AsTheSystemAllows");
                              case Way::kKernelRefusesIoUring:
                                return std::string("KernelRefusesIoUring");
                            }
