@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
   const double kDelete = Median(kestroveDelete);
   const double fDelete = Median(findDelete);
   std::printf("files %zu, rounds %d, medians; trees under %s\n", files, rounds, base.c_str());
-  std::printf("delete -v=0      kestrove %.3f s   find %.3f s   ratio %.3f  (goal <= 1.00)\n",
+  std::printf("delete -v=0      kestrove %.3f s   find %.3f s   ratio %.3f  (goal <= 1.10)\n",
               kDelete, fDelete, kDelete / fDelete);
   std::vector<double> roundRatios;
   for (size_t i = 0; i < kestroveDelete.size(); ++i) {

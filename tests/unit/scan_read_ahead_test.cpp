@@ -54,7 +54,7 @@ std::string ScanChangeAndRemove(const NativeString& dir, FileTime base) {
   platform::DirEntry entry;
   while (scan->Next(logs, &entry)) {
     const int i = std::stoi(platform::FromNative(entry.Name.substr(1, 3)));
-    if (entry.LastWriteTime != base + i * kSecond) {
+    if (entry.LastWriteTime != base + static_cast<FileTime>(i) * kSecond) {
       return platform::FromNative(entry.Name) + " came back with another file's time";
     }
     entries.push_back(entry);
@@ -65,7 +65,8 @@ std::string ScanChangeAndRemove(const NativeString& dir, FileTime base) {
   pt::RemoveFile(dir + NameOf(kGone));
   pt::RemoveFile(dir + NameOf(kReplaced));
   pt::WriteTextFile(dir + NameOf(kReplaced), "new");
-  pt::SetLastWriteTime(dir + NameOf(kRewritten), base + kRewritten * kSecond + kSecond);
+  pt::SetLastWriteTime(dir + NameOf(kRewritten),
+                       base + static_cast<FileTime>(kRewritten + 1) * kSecond);
   pt::RemoveFile(dir + NameOf(kDirectory));
   pt::MakeDirectory(dir + NameOf(kDirectory));
 
@@ -89,7 +90,7 @@ TEST_P(ScanReadAheadTest, RemovesExactlyTheFilesStillAsScanned) {
   const FileTime base = pt::FileTimeNow() - 30 * pt::kTicksPerDay;
   for (int i = 0; i < kFiles; ++i) {
     ASSERT_TRUE(pt::WriteTextFile(dir_ + NameOf(i), "old"));
-    ASSERT_TRUE(pt::SetLastWriteTime(dir_ + NameOf(i), base + i * kSecond));
+    ASSERT_TRUE(pt::SetLastWriteTime(dir_ + NameOf(i), base + static_cast<FileTime>(i) * kSecond));
   }
   switch (GetParam()) {
     case Way::kAsTheSystemAllows: EXPECT_EQ(ScanChangeAndRemove(dir_, base), ""); break;
