@@ -108,7 +108,7 @@ class PosixDirectoryScan final : public DirectoryScan {
 
   bool Next(const NameFilter& wanted, DirEntry* entry) override {
     for (;;) {
-      if (next_ == ahead_.size() && !ReadAhead(wanted)) return false;
+      if (next_ == aheadCount_ && !ReadAhead(wanted)) return false;
       const Ahead& found = ahead_[next_++];
       if (found.error != 0) {
         // An entry removed since readdir named it is simply gone; any other failure means the
@@ -181,14 +181,15 @@ class PosixDirectoryScan final : public DirectoryScan {
     FileTime lastAccessTime = 0;
   };
 
-  // Reads the next group of at most kReadAheadGroup wanted names and stats them: through the ring,
-  // a group in one wait instead of a system call per entry, where the kernel allows; else one
-  // fstatat each. Returns false when the
-  // directory has no further wanted entry (at its end, or when reading it failed).
+  // Reads the next group of at most kReadAheadGroup wanted names into ahead_ and stats them:
+  // through the ring, a group in one wait instead of a system call per entry, where the kernel
+  // allows; else one fstatat each. The entries of ahead_ are reused from group to group, names
+  // and all. Returns false when the directory has no further wanted entry (at its end, or when
+  // reading it failed).
   bool ReadAhead(const NameFilter& wanted) {
-    ahead_.clear();
+    aheadCount_ = 0;
     next_ = 0;
-    while (!atEnd_ && ahead_.size() < kReadAheadGroup) {
+    while (!atEnd_ && aheadCount_ < kReadAheadGroup) {
       errno = 0;
       const struct dirent* d = readdir(dir_);
       if (!d) {
@@ -200,15 +201,17 @@ class PosixDirectoryScan final : public DirectoryScan {
       }
       const std::string_view name(d->d_name);
       if (!wanted(name)) continue;
-      ahead_.emplace_back();
-      ahead_.back().name.assign(name);
+      if (aheadCount_ == ahead_.size()) ahead_.emplace_back();
+      Ahead& a = ahead_[aheadCount_++];
+      a.name.assign(name);
+      a.error = 0;
     }
-    if (ahead_.empty()) {
+    if (aheadCount_ == 0) {
       ring_.reset();
       return false;
     }
     if (!StatAheadInRing()) {
-      for (Ahead& a : ahead_) StatPlain(&a);
+      for (std::size_t i = 0; i < aheadCount_; ++i) StatPlain(&ahead_[i]);
     }
     // The ring serves the enumeration only; the removals need none of it.
     if (atEnd_) ring_.reset();
@@ -233,28 +236,28 @@ class PosixDirectoryScan final : public DirectoryScan {
   // counts, when there is no ring or the kernel refuses the calls.
   bool StatAheadInRing() {
     if (!Ring()) return false;
-    std::vector<struct statx> found(ahead_.size());
-    std::vector<int> results(ahead_.size());
+    found_.resize(aheadCount_);
+    results_.resize(aheadCount_);
     bool refused = false;
-    for (std::size_t i = 0; i < ahead_.size() && !refused; ++i) {
-      refused = !ring_->QueueStatx(dirfd(dir_), ahead_[i].name.c_str(), &found[i], i);
+    for (std::size_t i = 0; i < aheadCount_ && !refused; ++i) {
+      refused = !ring_->QueueStatx(dirfd(dir_), ahead_[i].name.c_str(), &found_[i], i);
     }
     std::size_t reported = 0;
     const int ran = refused ? 0 : ring_->Run([&](std::uint64_t i, int result) {
-      results[i] = result;
+      results_[i] = result;
       refused = refused || Unsupported(result);
       ++reported;
     });
-    refused = refused || reported != ahead_.size();
+    refused = refused || reported != aheadCount_;
     if (ran != 0 || refused) {
       GiveUpRing();
       return false;
     }
-    for (std::size_t i = 0; i < ahead_.size(); ++i) {
+    for (std::size_t i = 0; i < aheadCount_; ++i) {
       Ahead& a = ahead_[i];
-      const struct statx& st = found[i];
-      if (results[i] < 0) {
-        a.error = -results[i];
+      const struct statx& st = found_[i];
+      if (results_[i] < 0) {
+        a.error = -results_[i];
         continue;
       }
       if ((st.stx_mask & kScanFields) != kScanFields) {
@@ -313,9 +316,14 @@ class PosixDirectoryScan final : public DirectoryScan {
 
   DIR* dir_;
   int readError_ = 0;
-  // Entries read ahead, and the next of them that Next hands out.
+  // Entries read ahead: the first aheadCount_ of ahead_ are this group's, and next_ is the next
+  // of them that Next hands out.
   std::vector<Ahead> ahead_;
+  std::size_t aheadCount_ = 0;
   std::size_t next_ = 0;
+  // What the ring's calls gave for this group, by entry.
+  std::vector<struct statx> found_;
+  std::vector<int> results_;
   bool atEnd_ = false;
   // The ring of the enumeration's grouped stats: made on first use, released at the end of the
   // directory; none once the kernel refused it.
