@@ -83,10 +83,9 @@ int TOptionBasic::CompareNames(std::string_view registered, std::string_view giv
 
 bool TOptionBasic::FindName(std::string_view name, size_t* index) const {
   for (size_t i = 0; i < Names.size(); ++i) {
-    // Names of different lengths never compare equal; most names of a set differ so, and a
-    // one-letter name compares exactly.
+    // Names of different lengths never compare equal, and most names of a set differ so.
     if (Names[i].size() != name.size()) continue;
-    if (name.size() == 1 ? Names[i][0] == name[0] : CompareNames(Names[i], name) == 0) {
+    if (CompareNames(Names[i], name) == 0) {
       if (index) *index = i;
       return true;
     }

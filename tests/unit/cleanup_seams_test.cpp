@@ -55,6 +55,12 @@ class CleanupSeamsTest : public ::testing::TestWithParam<Output> {
     }
   }
 
+  // Empties the disk and what the last run wrote, for the next row of a table.
+  void ResetRow() {
+    disk_.Entries.clear();
+    run_.Log.Output.clear();
+    logFile_.clear();
+  }
   void Add(const std::string& name, FileTime time, std::uint64_t inode, int examineError = 0) {
     disk_.Entries.push_back({N(name), time, inode, true, examineError});
   }
@@ -115,9 +121,7 @@ TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesGoesAsAWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    disk_.Entries.clear();
-    run_.Log.Output.clear();
-    logFile_.clear();
+    ResetRow();
     Add("a.log", DaysAgo(10), 4);
     Add("young.log", DaysAgo(1), 5);
     Add("b.log", DaysAgo(10), 4);
@@ -157,9 +161,7 @@ TEST_P(CleanupSeamsTest, NamesOfOneFileFarApartInTheList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    disk_.Entries.clear();
-    run_.Log.Output.clear();
-    logFile_.clear();
+    ResetRow();
     Add("first.log", DaysAgo(10), 1);
     for (int i = 0; i < kBetween; ++i)
       Add(std::to_string(10000 + i) + ".log", DaysAgo(5), static_cast<std::uint64_t>(2 + i));
@@ -215,9 +217,7 @@ TEST_P(CleanupSeamsTest, OneUtcOffsetPerRun) {
                         {-5, "10/25/24 07:28:48"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offsetHours);
-    disk_.Entries.clear();
-    run_.Log.Output.clear();
-    logFile_.clear();
+    ResetRow();
     clock_.Reading.UtcOffset = c.offsetHours * kTicksPerHour;
     Add("a.log", DaysAgo(2.98), 1);
     Add("b.log", DaysAgo(3.01), 2);
@@ -279,9 +279,7 @@ TEST_P(CleanupSeamsTest, ScanErrorsAreNeverLost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    disk_.Entries.clear();
-    run_.Log.Output.clear();
-    logFile_.clear();
+    ResetRow();
     const double ages[] = {10, 9, 8, 7, 1};
     for (std::size_t i = 0; i < all.size(); ++i)
       Add(all[i], DaysAgo(ages[i]), i + 1, c.examineErrors[i]);
