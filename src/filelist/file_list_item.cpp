@@ -16,39 +16,16 @@ const platform::NativeString& PathOf(const TScannedDirectory* directory) {
   return directory ? directory->Path : empty;
 }
 
-// A terminated copy of `name`, or null for an empty one.
-std::unique_ptr<platform::NativeChar[]> CopyName(platform::NativeStringView name) {
-  if (name.empty()) return nullptr;
-  auto copy = std::make_unique<platform::NativeChar[]>(name.size() + 1);
-  std::copy(name.begin(), name.end(), copy.get());
-  copy[name.size()] = 0;
-  return copy;
-}
-
 }  // namespace
 
-TFileListItem::TFileListItem(const TScannedDirectory* directory, const platform::DirEntry& entry) {
+TFileListItem::TFileListItem(TScannedDirectory* directory, const platform::DirEntry& entry) {
   AssignSearchRec(directory, entry);
 }
 
-TFileListItem::TFileListItem(const TFileListItem& other)
-    : List(other.List),
-      ScanOrder(other.ScanOrder),
-      directory_(other.directory_),
-      fileName_(CopyName(other.FileName())),
-      timeStamps_{other.timeStamps_[0], other.timeStamps_[1], other.timeStamps_[2]},
-      identity_(other.identity_) {}
-
-TFileListItem& TFileListItem::operator=(const TFileListItem& other) {
-  if (this != &other) *this = TFileListItem(other);
-  return *this;
-}
-
-void TFileListItem::AssignSearchRec(const TScannedDirectory* directory,
-                                    const platform::DirEntry& entry) {
+void TFileListItem::AssignSearchRec(TScannedDirectory* directory, const platform::DirEntry& entry) {
   Clear();
   directory_ = directory;
-  fileName_ = CopyName(entry.Name);
+  fileName_ = entry.Name.empty() ? nullptr : directory->Names.Add(entry.Name);
   timeStamps_[ftCreation] = entry.CreationTime;
   timeStamps_[ftLastWrite] = entry.LastWriteTime;
   timeStamps_[ftLastAccess] = entry.LastAccessTime;
@@ -57,7 +34,7 @@ void TFileListItem::AssignSearchRec(const TScannedDirectory* directory,
 
 void TFileListItem::Clear() {
   directory_ = nullptr;
-  fileName_.reset();
+  fileName_ = nullptr;
   timeStamps_[0] = timeStamps_[1] = timeStamps_[2] = 0;
   identity_ = platform::FileIdentity();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "filelist/name_store.h"
 #include "platform/platform.h"
 #include "support/logger.h"
 
@@ -17,11 +18,12 @@ namespace kestrove {
 enum TFileTimeKind : unsigned char { ftCreation = 0, ftLastWrite = 1, ftLastAccess = 2 };
 
 // A directory as one scan saw it: its path as the scan was given it (with a trailing separator,
-// or empty for the current directory) and the open directory its files are deleted from. All
-// items found by one scan share one of these.
+// or empty for the current directory), the open directory its files are deleted from, and the
+// names of its items. All items found by one scan share one of these.
 struct TScannedDirectory {
   platform::NativeString Path;
   std::unique_ptr<platform::DirectoryScan> Handle;
+  TNameStore Names;
 };
 
 // One file to remove, as an item names it: the item's scanned directory and its name. Removing
@@ -59,17 +61,19 @@ class TFileItemOwner {
 
 class TFileListItem {
  public:
-  // Creates the item for `entry`, found in `directory` (which must outlive the item).
-  TFileListItem(const TScannedDirectory* directory, const platform::DirEntry& entry);
-  // Items are values: a copy holds its own copy of the name.
-  TFileListItem(const TFileListItem& other);
-  TFileListItem& operator=(const TFileListItem& other);
+  // Creates the item for `entry`, found in `directory`, which keeps the item's name and must
+  // outlive the item (and every copy of it). `directory` must not be null.
+  TFileListItem(TScannedDirectory* directory, const platform::DirEntry& entry);
+  // Items are values; a copy reads the same name, which the directory keeps unchanged.
+  TFileListItem(const TFileListItem&) = default;
+  TFileListItem& operator=(const TFileListItem&) = default;
   TFileListItem(TFileListItem&&) noexcept = default;
   TFileListItem& operator=(TFileListItem&&) noexcept = default;
   ~TFileListItem() = default;
 
-  // Replaces everything but the owning list with the directory and entry given.
-  void AssignSearchRec(const TScannedDirectory* directory, const platform::DirEntry& entry);
+  // Replaces everything but the owning list with the directory and entry given (see the
+  // constructor).
+  void AssignSearchRec(TScannedDirectory* directory, const platform::DirEntry& entry);
   // Empties the directory and name and zeroes the three times; the owning list stays.
   void Clear();
 
@@ -77,7 +81,7 @@ class TFileListItem {
   const platform::NativeString& Directory() const;
   // The entry's name, without any directory part.
   platform::NativeStringView FileName() const {
-    return fileName_ ? platform::NativeStringView(fileName_.get()) : platform::NativeStringView();
+    return fileName_ ? platform::NativeStringView(fileName_) : platform::NativeStringView();
   }
   // The raw UTC file time of a kind.
   platform::FileTime TimeStamp(TFileTimeKind kind) const { return timeStamps_[kind]; }
@@ -117,17 +121,15 @@ class TFileListItem {
   // them. The file is removed through FileRef (see TFileRef::RemoveFromDisk). ReportDeletion
   // writes the line DeleteOnDisk would have written for a removal that ended with `error`
   // (ignored in fake mode) and returns what DeleteOnDisk would have returned.
-  TFileRef FileRef() const {
-    return {directory_, fileName_.get(), identity_, timeStamps_[ftLastWrite]};
-  }
+  TFileRef FileRef() const { return {directory_, fileName_, identity_, timeStamps_[ftLastWrite]}; }
   bool ReportDeletion(bool fake, int error) const;
 
  private:
   const TScannedDirectory* directory_ = nullptr;
-  // The name, terminated; null when empty. A bare array rather than a string: a list holds a
-  // million of these, and the item stays small enough that its storage packs it without waste
-  // (the string's own 32 bytes and its short-name buffer would not pay for themselves here).
-  std::unique_ptr<platform::NativeChar[]> fileName_;
+  // The name, terminated, in the directory's name store; null when empty. A bare pointer rather
+  // than a string: a list holds millions of these, and neither the string's own 32 bytes nor an
+  // allocation per name would pay for itself.
+  const platform::NativeChar* fileName_ = nullptr;
   platform::FileTime timeStamps_[3] = {0, 0, 0};
   // Which file the scan found: a deletion removes only that file.
   platform::FileIdentity identity_;

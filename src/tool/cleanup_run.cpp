@@ -1,9 +1,11 @@
 #include "tool/cleanup_run.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -45,6 +47,21 @@ void RemoveInScanOrder(std::vector<Removal>* batch, const Report& report) {
   for (const auto& [index, error] : outcomes) report(index, error);
 }
 
+// Sorts keys by their upper 32 bits, keeping keys with equal upper bits in the order given: four
+// stable passes of one byte each. Keys made in index order thus end in full order. Linear, and
+// every pass reads and writes in sequence, where a comparison sort of ten million keys costs
+// several times as much.
+void SortByHash(std::vector<std::uint64_t>* keys) {
+  std::vector<std::uint64_t> sorted(keys->size());
+  for (int shift = 32; shift < 64; shift += 8) {
+    std::array<size_t, 257> start{};
+    for (const std::uint64_t key : *keys) ++start[((key >> shift) & 0xff) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    for (const std::uint64_t key : *keys) sorted[start[(key >> shift) & 0xff]++] = key;
+    keys->swap(sorted);
+  }
+}
+
 // The entries of a list that share an identity with another entry (a file renamed while the
 // directory was read, hard links): one file, which counts once toward the keep count and is kept
 // or removed as a whole. Such groups are rare, so only they are held.
@@ -67,7 +84,7 @@ SharedIdentities FindSharedIdentities(const TFileList& list) {
     const std::uint64_t hash = (id.Index * 0x9e3779b97f4a7c15ULL ^ id.Volume) >> 32;
     keys.push_back(hash << 32 | static_cast<std::uint32_t>(i));
   }
-  std::sort(keys.begin(), keys.end());
+  SortByHash(&keys);
   const auto hashOf = [&keys](size_t k) { return keys[k] >> 32; };
   const auto indexOf = [&keys](size_t k) { return static_cast<int>(keys[k] & 0xffffffffU); };
   SharedIdentities shared;
@@ -75,6 +92,12 @@ SharedIdentities FindSharedIdentities(const TFileList& list) {
   for (size_t start = 0; start < keys.size();) {
     size_t stop = start + 1;
     while (stop < keys.size() && hashOf(stop) == hashOf(start)) ++stop;
+    // A hash of one entry makes no group; the entry itself is not looked at, since the list's
+    // entries lie in hash order here, scattered across memory.
+    if (stop - start < 2) {
+      start = stop;
+      continue;
+    }
     // Entries with one hash: split them by their real identities.
     for (size_t i = start; i < stop; ++i) {
       const int index = indexOf(i);

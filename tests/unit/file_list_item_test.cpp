@@ -143,7 +143,8 @@ TEST_F(FileListItemTest, TimesBeyondTheCalendarSaturateInTheFuture) {
     platform::DirEntry entry;
     entry.Name = N("future.log");
     entry.LastWriteTime = time;
-    TFileListItem item(nullptr, entry);
+    TScannedDirectory directory{N("d/"), nullptr, {}};
+    TFileListItem item(&directory, entry);
     item.List = &owner_;
     EXPECT_LT(item.Age(ftLastWrite), -10000.0 * 365);
     EXPECT_GE(platform::FileTimeToLocal(time).Year, 30827);
@@ -151,8 +152,8 @@ TEST_F(FileListItemTest, TimesBeyondTheCalendarSaturateInTheFuture) {
 }
 
 TEST(FileListItem, ComparisonOrdersByTimeThenByOrdinalName) {
-  TScannedDirectory one{N("d1/"), nullptr};
-  TScannedDirectory two{N("d2/"), nullptr};
+  TScannedDirectory one{N("d1/"), nullptr, {}};
+  TScannedDirectory two{N("d2/"), nullptr, {}};
   auto entry = [](const char* name, platform::FileTime time) {
     platform::DirEntry e;
     e.Name = N(name);
@@ -174,7 +175,7 @@ TEST(FileListItem, ComparisonOrdersByTimeThenByOrdinalName) {
 }
 
 TEST(FileListItem, EmptyDirectoryGivesTheBareName) {
-  TScannedDirectory current{NativeString(), nullptr};
+  TScannedDirectory current{NativeString(), nullptr, {}};
   platform::DirEntry e;
   e.Name = N("bare.log");
   TFileListItem item(&current, e);

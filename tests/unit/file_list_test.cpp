@@ -271,7 +271,7 @@ TEST_F(FileListTest, EmptyDirectoryMeansTheCurrentOne) {
 
 TEST(FileList, AddTakesItemsInOrderAndDropsEqualOnes) {
   MemoryLogger log;
-  TScannedDirectory dir{N("d/"), nullptr};
+  TScannedDirectory dir{N("d/"), nullptr, {}};
   auto item = [&](const char* name, platform::FileTime time) {
     platform::DirEntry e;
     e.Name = N(name);
