@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory_resource>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
 
+#include "filelist/name_store.h"
 #include "support/datetime.h"
 #include "support/paths.h"
 #include "support/text.h"
@@ -156,15 +158,17 @@ int TFileList::ScanDirectory(const NativeString& directory,
     usable.push_back(i);
   }
   // One hash set of folded names, built once: an entry costs one lookup however many names
-  // are excluded.
-  std::unordered_set<NativeString> excludes;
+  // are excluded. The keys' characters lie in one store and the set's nodes in one growing
+  // buffer, so that a hundred thousand names cost no allocation each.
+  TNameStore excludeKeys;
+  std::pmr::monotonic_buffer_resource excludeNodes;
+  std::pmr::unordered_set<NativeStringView> excludes(&excludeNodes);
   excludes.reserve(excludeList.size());
-  for (const std::string& name : excludeList) {
-    NativeString key = platform::ToNative(name);
-    FoldToExcludeKey(key);
-    excludes.insert(std::move(key));
-  }
   NativeString excludeKey;
+  for (const std::string& name : excludeList) {
+    ExcludeKey(platform::ToNative(name), &excludeKey);
+    excludes.insert(NativeStringView(excludeKeys.Add(excludeKey), excludeKey.size()));
+  }
   auto isExcluded = [&excludes, &excludeKey](const NativeString& name) {
     if (excludes.empty()) return false;
     ExcludeKey(name, &excludeKey);

@@ -528,6 +528,9 @@ ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, st
   } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     result = ReadFileResult::kTooLarge;
   }
+  // The size read now is only a hint (the file may grow or shrink), but it spares the copies of
+  // growing the text step by step.
+  if (result == ReadFileResult::kRead) out->reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 14];
   while (result == ReadFileResult::kRead) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
