@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -85,10 +86,13 @@ bool FindAnyChar(std::string_view set, std::string_view s, size_t start, size_t*
   if (s.empty()) return false;
   // Mostly none of the characters is there: one pass over `s` tells, before the searches that
   // find the first character of `set` that is.
-  if (!ignoreCase && start >= 1 && start <= s.size() &&
-      std::none_of(s.begin() + static_cast<std::ptrdiff_t>(start - 1), s.end(),
-                   [set](char c) { return std::find(set.begin(), set.end(), c) != set.end(); })) {
-    return false;
+  if (!ignoreCase && start >= 1 && start <= s.size()) {
+    std::array<bool, 256> inSet{};
+    for (const char c : set) inSet[static_cast<unsigned char>(c)] = true;
+    if (std::none_of(s.begin() + static_cast<std::ptrdiff_t>(start - 1), s.end(),
+                     [&inSet](char c) { return inSet[static_cast<unsigned char>(c)]; })) {
+      return false;
+    }
   }
   for (const char c : set) {
     if (FindCharFrom(c, s, start, pos, ignoreCase)) return true;
@@ -367,6 +371,15 @@ size_t DecodeUtf8(std::string_view s, size_t i, std::uint32_t* code) {
 bool IsValidUtf8(std::string_view s) {
   std::uint32_t code = 0;
   for (size_t i = 0; i < s.size();) {
+    // Runs of ASCII, by far the most of any configuration, pass eight bytes at a time.
+    std::uint64_t eight = 0;
+    if (s.size() - i >= sizeof eight) {
+      std::memcpy(&eight, s.data() + i, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        i += sizeof eight;
+        continue;
+      }
+    }
     const size_t length = DecodeUtf8(s, i, &code);
     if (length == 0) return false;
     i += length;

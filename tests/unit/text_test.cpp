@@ -456,6 +456,12 @@ TEST(Utf8, IsValidUtf8) {
       {"\xed\xa0\x80", false},                  // a surrogate
       {"\xf4\x90\x80\x80", false},              // above U+10FFFF
       {"\x80", false},                          // a lone continuation byte
+      // ASCII passes eight bytes at a time: what follows or ends such a run is still checked.
+      {"0123456789abcdef.log", true},
+      {"0123456\xc3\xa9.log", true},   // é across the end of the first eight bytes
+      {"01234567caf\xe9.log", false},  // é in Latin-1 after eight ASCII bytes
+      {"01234567\xc3", false},         // cut short after eight ASCII bytes
+      {"0123456789abcde\x80", false},  // the last of sixteen bytes
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
 }
