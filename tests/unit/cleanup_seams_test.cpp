@@ -193,6 +193,26 @@ TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesIsKeptAsAWhole) {
   EXPECT_EQ(disk_.Names(), (std::vector<std::string>{"a.log", "b.log", "young.log"}));
 }
 
+// Entries are first grouped by a 32-bit hash of their identity; distinct files whose hashes are
+// equal must still count as two. Here b.log's inode is a.log's plus the inverse of the hash's
+// multiplier, so the two products differ by one and (but for a carry) share their upper half,
+// and c.log is a second name of a.log: three files, of which the oldest goes with both names.
+TEST_P(CleanupSeamsTest, FilesWhoseIdentitiesHashAlikeStayApart) {
+  constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
+  std::uint64_t inverse = kMultiplier;  // Newton's iteration: each step doubles the exact bits
+  for (int i = 0; i < 5; ++i) inverse *= 2 - kMultiplier * inverse;
+  ASSERT_EQ(kMultiplier * inverse, 1U);
+  const std::uint64_t inode = 4;
+  Add("a.log", DaysAgo(10), inode);
+  Add("b.log", DaysAgo(9), inode + inverse);
+  Add("c.log", DaysAgo(8), inode);
+  Add("young.log", DaysAgo(1), 5);
+  run_.Settings.KeepCount = 2;
+  EXPECT_EQ(Run(0), (std::vector<std::string>{"deleting (age=10.00): " + Path("a.log"),
+                                              "deleting (age=8.00): " + Path("c.log")}));
+  EXPECT_EQ(disk_.Names(), (std::vector<std::string>{"b.log", "young.log"}));
+}
+
 // Ages are measured to the tick: a file exactly AgeMin days old is kept, one 100 ns older goes.
 TEST_P(CleanupSeamsTest, ExactAgeBoundary) {
   run_.Settings.AgeMin = 3;
