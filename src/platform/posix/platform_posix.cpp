@@ -225,6 +225,7 @@ class PosixDirectoryScan final : public DirectoryScan {
       a->error = errno;
       return;
     }
+    a->error = 0;
     a->mode = st.st_mode;
     a->identity = IdentityOf(st);
     a->creationTime = ToFileTime(st.st_ctim);
@@ -236,40 +237,33 @@ class PosixDirectoryScan final : public DirectoryScan {
   // counts, when there is no ring or the kernel refuses the calls.
   bool StatAheadInRing() {
     if (!Ring()) return false;
-    found_.resize(aheadCount_);
-    results_.resize(aheadCount_);
     bool refused = false;
     for (std::size_t i = 0; i < aheadCount_ && !refused; ++i) {
-      refused = !ring_->QueueStatx(dirfd(dir_), ahead_[i].name.c_str(), &found_[i], i);
+      refused = !ring_->QueueStatx(dirfd(dir_), ahead_[i].name.c_str());
     }
     std::size_t reported = 0;
-    const int ran = refused ? 0 : ring_->Run([&](std::uint64_t i, int result) {
-      results_[i] = result;
-      refused = refused || Unsupported(result);
-      ++reported;
-    });
+    const int ran =
+        refused ? 0 : ring_->Run([&](std::size_t i, int result, const struct statx& st) {
+          ++reported;
+          refused = refused || Unsupported(result);
+          Ahead& a = ahead_[i];
+          if (result < 0) {
+            a.error = -result;
+          } else if ((st.stx_mask & kScanFields) != kScanFields) {
+            // The file system left out a field: the plain stat has them all.
+            StatPlain(&a);
+          } else {
+            a.mode = st.stx_mode;
+            a.identity = IdentityOf(st);
+            a.creationTime = ToFileTime(st.stx_ctime);
+            a.lastWriteTime = ToFileTime(st.stx_mtime);
+            a.lastAccessTime = ToFileTime(st.stx_atime);
+          }
+        });
     refused = refused || reported != aheadCount_;
     if (ran != 0 || refused) {
       GiveUpRing();
       return false;
-    }
-    for (std::size_t i = 0; i < aheadCount_; ++i) {
-      Ahead& a = ahead_[i];
-      const struct statx& st = found_[i];
-      if (results_[i] < 0) {
-        a.error = -results_[i];
-        continue;
-      }
-      if ((st.stx_mask & kScanFields) != kScanFields) {
-        // The file system left out a field: the plain stat has them all.
-        StatPlain(&a);
-        continue;
-      }
-      a.mode = st.stx_mode;
-      a.identity = IdentityOf(st);
-      a.creationTime = ToFileTime(st.stx_ctime);
-      a.lastWriteTime = ToFileTime(st.stx_mtime);
-      a.lastAccessTime = ToFileTime(st.stx_atime);
     }
     return true;
   }
@@ -321,9 +315,6 @@ class PosixDirectoryScan final : public DirectoryScan {
   std::vector<Ahead> ahead_;
   std::size_t aheadCount_ = 0;
   std::size_t next_ = 0;
-  // What the ring's calls gave for this group, by entry.
-  std::vector<struct statx> found_;
-  std::vector<int> results_;
   bool atEnd_ = false;
   // The ring of the enumeration's grouped stats: made on first use, released at the end of the
   // directory; none once the kernel refused it.

@@ -24,24 +24,32 @@ class Uring {
  public:
   // Returns a ring for up to `depth` calls in flight, or null when the kernel refuses one.
   static std::unique_ptr<Uring> Open(unsigned depth);
-  Uring(Key, std::unique_ptr<io_uring> ring);
+  Uring(Key, std::unique_ptr<io_uring> ring, unsigned depth);
+  // Waits for calls still in flight before the ring goes (see found_).
   ~Uring();
   Uring(const Uring&) = delete;
   Uring& operator=(const Uring&) = delete;
 
   // Queues a statx of `name` in the directory `dirFd`, without following a final symbolic link,
-  // into *out (which must stay in place until the call is done). Returns false when the ring is
-  // full.
-  bool QueueStatx(int dirFd, const char* name, struct statx* out, std::uint64_t tag);
-  // Submits every queued call and waits for all of them; `done` receives each one's tag and
-  // result (0, or a negative error number). Returns 0 when every call ran and was reported.
-  // Otherwise returns a negative error number: the calls not reported did not run, and the ring
-  // must be given up (destroyed) without another call, so that they never do.
-  int Run(const std::function<void(std::uint64_t tag, int result)>& done);
+  // as the next call of the group. Returns false when the ring is full.
+  bool QueueStatx(int dirFd, const char* name);
+  // Submits every queued call and waits for all of them; `done` receives each one's position in
+  // the group (in the order queued), its result (0, or a negative error number) and what it found
+  // (meaningful for a result of 0; valid during the call of `done` only). Returns 0 when every
+  // call ran and was reported. Otherwise returns a negative error number, and the ring must be
+  // given up (destroyed) without another call: calls the kernel did not take never run.
+  using StatxDone = std::function<void(std::size_t index, int result, const struct statx& found)>;
+  int Run(const StatxDone& done);
 
  private:
   std::unique_ptr<io_uring> ring_;
+  // Where the calls of a group write what they find, one slot each. The ring owns them, since a
+  // call the kernel took writes into its slot whenever it completes.
+  std::unique_ptr<struct statx[]> found_;
+  unsigned depth_;
   unsigned queued_ = 0;
+  // Calls the kernel took and has not reported yet.
+  unsigned inFlight_ = 0;
 };
 
 }  // namespace kestrove::platform::posix
