@@ -117,7 +117,7 @@ int TFileList::CountOlderThan(int days, TFileTimeKind kind) const {
 void TFileList::InsertItem(int index, TFileListItem* item) {
   if (index < 0 || index > GetCount()) ListError(SListIndexError, index);
   if (!items_) items_ = std::make_unique<Storage>();
-  auto at = items_->insert(items_->begin() + index, std::move(*item));
+  auto at = items_->insert(items_->begin() + index, *item);
   at->List = this;
 }
 
@@ -290,7 +290,7 @@ void TFileList::MergeScan(Storage found, std::unique_ptr<TScannedDirectory> dire
   } else {
     const auto middle = static_cast<Storage::difference_type>(items_->size());
     while (!found.empty()) {
-      items_->push_back(std::move(found.front()));
+      items_->push_back(found.front());
       found.pop_front();
     }
     std::inplace_merge(items_->begin(), items_->begin() + middle, items_->end(), less);

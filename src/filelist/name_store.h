@@ -24,8 +24,8 @@ class TNameStore {
  private:
   // Blocks grow from the first size, doubling, to the largest; a longer name gets a block of
   // its own size. A small run takes one small block, a large one mostly the largest.
-  static constexpr std::size_t kFirstBlockUnits = 8 * 1024;
-  static constexpr std::size_t kLargestBlockUnits = 1024 * 1024;
+  static constexpr std::size_t kFirstBlockUnits = std::size_t{8} << 10;
+  static constexpr std::size_t kLargestBlockUnits = std::size_t{1} << 20;
 
   std::vector<std::unique_ptr<platform::NativeChar[]>> blocks_;
   std::size_t nextBlockUnits_ = kFirstBlockUnits;
