@@ -1,15 +1,19 @@
-// Benchmark of a cleanup run at scale, without a real disk: a fake-mode run over ENTRIES
-// synthetic entries of one directory, handed to the run through its disk seam.
+// Benchmark of a cleanup run at scale, without a real disk: a fake-mode run (with --delete, a
+// deleting one) over ENTRIES synthetic entries of one directory, handed to the run through its
+// disk seam.
 //
 // The directory makes up its entries as the scan asks for them ("<number>-<4 to 12 random
 // letters>.log", aged 0 to 60 days, each its own file), so nothing but the run itself holds them.
 // The run lists them all, chooses the files older than 30 days save the 100 youngest, and
-// reports each one at level 1 to a sink that only counts the lines. The last line reads
+// reports each one at level 1 to a sink that only counts the lines. With --delete the run removes
+// them through the seam, where every removal succeeds and changes nothing, so that the figures
+// are those of the deleting path (removal batches and all) without the file system's share. The
+// last line reads
 //   ENTRIES entries: SECONDS s, BYTES bytes per entry
 // SECONDS being the run's wall-clock time and BYTES the process's peak resident set (VmHWM)
 // divided by ENTRIES. Build it as Release; it is not a test.
 //
-// Usage: kestrove_scale_bench ENTRIES
+// Usage: kestrove_scale_bench ENTRIES [--delete]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +49,8 @@ void AppendBase36(std::uint64_t value, platform::NativeString* text) {
 // An enumeration of `count` made-up entries, each generated when it is fetched.
 class SyntheticScan final : public platform::DirectoryScan {
  public:
-  SyntheticScan(std::uint64_t count, platform::FileTime now) : count_(count), now_(now) {}
+  SyntheticScan(std::uint64_t count, platform::FileTime now, bool removes)
+      : count_(count), now_(now), removes_(removes) {}
 
   bool Next(const platform::NameFilter& wanted, platform::DirEntry* entry) override {
     while (next_ < count_) {
@@ -70,16 +75,17 @@ class SyntheticScan final : public platform::DirectoryScan {
 
   int ReadError() const override { return 0; }
 
-  // A fake run removes nothing; a removal would find the file gone.
+  // A removal succeeds where the benchmark deletes; otherwise it would find the file gone.
   int Remove(const platform::NativeChar*, const platform::FileIdentity&,
              platform::FileTime) const override {
-    return kEntryGone;
+    return removes_ ? 0 : kEntryGone;
   }
 
  private:
   std::uint64_t count_;
   std::uint64_t next_ = 0;
   platform::FileTime now_;
+  bool removes_;
   std::mt19937_64 random_{20250101};
   std::uniform_int_distribution<int> length_{4, 12};
   std::uniform_int_distribution<int> letter_{'a', 'z'};
@@ -89,10 +95,10 @@ class SyntheticScan final : public platform::DirectoryScan {
 // A disk with one directory of made-up entries; every directory opens as that one.
 class SyntheticDisk final : public kestrove::TDiskInterface {
  public:
-  explicit SyntheticDisk(std::uint64_t count) : count_(count) {}
+  SyntheticDisk(std::uint64_t count, bool removes) : count_(count), removes_(removes) {}
   std::unique_ptr<platform::DirectoryScan> OpenDirectory(const platform::NativeString&,
                                                          int*) override {
-    return std::make_unique<SyntheticScan>(count_, platform::testing::FileTimeNow());
+    return std::make_unique<SyntheticScan>(count_, platform::testing::FileTimeNow(), removes_);
   }
   bool ReadIdentity(const platform::NativeString&, platform::FileIdentity*) const override {
     return false;
@@ -100,13 +106,15 @@ class SyntheticDisk final : public kestrove::TDiskInterface {
 
  private:
   std::uint64_t count_;
+  bool removes_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kestrove_scale_bench ENTRIES\n");
+  const bool deleting = argc == 3 && std::string(argv[2]) == "--delete";
+  if (argc != 2 && !deleting) {
+    std::fprintf(stderr, "usage: kestrove_scale_bench ENTRIES [--delete]\n");
     return 2;
   }
   const unsigned long long entries = std::stoull(argv[1]);
@@ -123,8 +131,8 @@ int main(int argc, char** argv) {
   settings.Patterns = {"*.log"};
   settings.AgeMin = 30;
   settings.KeepCount = 100;
-  settings.Fake = true;
-  SyntheticDisk disk(entries);
+  settings.Fake = !deleting;
+  SyntheticDisk disk(entries, deleting);
 
   const auto start = std::chrono::steady_clock::now();
   const int code = kestrove::RunCleanup(settings, logger, {}, nullptr, &disk);
