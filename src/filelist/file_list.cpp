@@ -31,19 +31,14 @@ auto EightBit(std::basic_string_view<Char> name) {
   }
 }
 
-// Makes `name` the key under which SameFileName takes two names for one: the native name with
-// its ASCII letters a-z folded to A-Z.
-void FoldToExcludeKey(NativeString& name) {
-  for (NativeChar& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<NativeChar>(c - 'a' + 'A');
-  }
-}
-
-// The same key for `name`, written into *key (reused, so that the per-entry lookup allocates
+// The key under which SameFileName takes two names for one: the native name with its ASCII
+// letters a-z folded to A-Z, written into *key (reused, so that the per-entry lookup allocates
 // nothing once it has grown).
 void ExcludeKey(NativeStringView name, NativeString* key) {
   key->assign(name);
-  FoldToExcludeKey(*key);
+  for (NativeChar& c : *key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<NativeChar>(c - 'a' + 'A');
+  }
 }
 
 // A pattern names files of the scanned directory only: one with a separator in it would reach
