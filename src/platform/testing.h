@@ -179,6 +179,12 @@ class PipedProcess {
 ProcessResult RunProcessRaw(const NativeString& program, const NativeString& commandLineTail,
                             const NativeString& workDir = NativeString(),
                             const std::vector<std::string>& extraEnv = {});
+// Runs `program` like RunProcess, with `commandLine` exactly as given as its whole command line,
+// argument 0 included, for tests of how the program reads its own name there.
+ProcessResult RunProcessWithCommandLine(const NativeString& program,
+                                        const NativeString& commandLine,
+                                        const NativeString& workDir = NativeString(),
+                                        const std::vector<std::string>& extraEnv = {});
 #endif
 
 // Returns the number of descriptors (POSIX: entries of /proc/self/fd) or handles (Windows) the

@@ -413,9 +413,10 @@ std::string ProgramPath(const char* argv0) {
   return ResolvedPath(ProgramPathFromArgument(argv0));
 }
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-  if (argc <= 1 || !argv) return {};
-  return std::vector<std::string>(argv + 1, argv + argc);
+ProgramArguments CommandLineArguments(int argc, char** argv) {
+  ProgramArguments arguments;
+  if (argc > 1 && argv) arguments.Arguments.assign(argv + 1, argv + argc);
+  return arguments;
 }
 
 NativeString ToNative(std::string_view text) {

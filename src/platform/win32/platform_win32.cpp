@@ -401,12 +401,16 @@ std::string ProgramPath(const char*) {
   }
 }
 
-std::vector<std::string> CommandLineArguments(int, char**) {
+ProgramArguments CommandLineArguments(int, char**) {
   // The C runtime's split takes \" for a quote, so a directory ending in a backslash and quoted
   // for its blanks would swallow the arguments after it; the simple rule keeps them apart.
-  std::vector<NativeString> split = SplitCommandLine(GetCommandLineW());
-  std::vector<std::string> arguments;
-  for (size_t i = 1; i < split.size(); ++i) arguments.push_back(FromNative(split[i]));
+  const SplitLine split = SplitCommandLine(GetCommandLineW());
+  ProgramArguments arguments;
+  for (size_t i = 1; i < split.Arguments.size(); ++i) {
+    arguments.Arguments.push_back(FromNative(split.Arguments[i]));
+  }
+  arguments.Fault = split.Fault;
+  arguments.FaultText = FromNative(split.FaultText);
   return arguments;
 }
 
