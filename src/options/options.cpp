@@ -44,9 +44,13 @@ TConfFileResult TParamList::LoadFromConfFile(const std::string& fileName) {
   // A byte-order mark would otherwise make the first line an entry that is not an option.
   const bool bom = text.rfind("\xef\xbb\xbf", 0) == 0;
   if (bom) text.erase(0, 3);
-  // UTF-8 (ASCII included) is taken as it is; anything else is text in the ANSI code page, which
-  // Windows converts to UTF-8 and POSIX keeps as bytes.
-  if (!IsValidUtf8(text)) text = platform::FromAnsiCodePage(text);
+  // UTF-8 (ASCII included) is taken as it is; anything else without a mark is text in the ANSI
+  // code page, which Windows converts to UTF-8 and POSIX keeps as bytes. A file whose mark
+  // declares UTF-8 is not guessed at: one stray byte would turn every name in it into others.
+  if (!IsValidUtf8(text)) {
+    if (bom) return {cfNotUtf8, 0};
+    text = platform::FromAnsiCodePage(text);
+  }
   AddConfText(text);
   return result;
 }

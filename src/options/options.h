@@ -29,6 +29,7 @@ enum TConfFileStatus : unsigned char {
   cfUnreadable,  // it cannot be opened or read; the OS error number comes with it
   cfTooLarge,    // larger than kMaxConfFileBytes
   cfNotText,     // holds a NUL byte or text after a Ctrl-Z, or starts with a UTF-16 byte-order mark
+  cfNotUtf8,     // starts with a UTF-8 byte-order mark, but the rest is not UTF-8
 };
 struct TConfFileResult {
   TConfFileStatus Status = cfRead;
@@ -58,12 +59,12 @@ class TParamList {
   // Appends the entries of the configuration file `fileName` and sets Origin to okFile with that
   // name. A line ends at CR, CR LF or LF; Ctrl-Z ends the file; leading blanks are dropped;
   // blank lines and comment lines are skipped. A UTF-8 byte-order mark at the start is skipped;
-  // a file that is valid UTF-8 is read as it is, any other as the ANSI code page
+  // a file that is valid UTF-8 is read as it is, any other without a mark as the ANSI code page
   // (platform::FromAnsiCodePage: converted to UTF-8 on Windows, bytes on POSIX). Returns the
   // outcome: the file must be a regular file, readable, at most kMaxConfFileBytes long and text (no
-  // NUL byte, no UTF-16 byte-order mark, nothing but blanks and line ends after a Ctrl-Z); a file
-  // refused for any of these adds no entry at all, so that no line of it can be lost without a
-  // word.
+  // NUL byte, no UTF-16 byte-order mark, nothing but blanks and line ends after a Ctrl-Z, and
+  // UTF-8 when it begins with a UTF-8 byte-order mark); a file refused for any of these adds no
+  // entry at all, so that no line of it can be lost without a word.
   TConfFileResult LoadFromConfFile(const std::string& fileName);
   // Appends the entries of configuration-file text (see LoadFromConfFile) without touching
   // Origin.

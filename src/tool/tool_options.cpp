@@ -55,6 +55,9 @@ void LoadConfFile(TToolContext& context, TParamList& list, const std::string& na
     case cfTooLarge:
       logger.Error("conffile \"%s\" is larger than 16 MiB", kOptionErrorExitCode, name);
     case cfNotText: logger.Error("conffile \"%s\" is not a text file", kOptionErrorExitCode, name);
+    case cfNotUtf8:
+      logger.Error("conffile \"%s\" has a UTF-8 byte-order mark but is not UTF-8",
+                   kOptionErrorExitCode, name);
   }
 }
 

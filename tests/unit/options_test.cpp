@@ -544,5 +544,37 @@ TEST_F(OptionFiles, ConfigurationFileLines) {
   EXPECT_FALSE(TParamList::IsCommentLine("--keep=3 # three"));
 }
 
+// A UTF-8 byte-order mark declares the file's encoding: a file with one that is not UTF-8 is
+// refused whole instead of being read in the ANSI code page, where its names would become other
+// names. Without a mark the code page (POSIX: the bytes themselves) stays the reading.
+TEST_F(OptionFiles, ByteOrderMarkDeclaresUtf8) {
+  struct Case {
+    std::string text;
+    TConfFileStatus status;
+    std::vector<std::string> entries;
+  };
+  const std::string bom = "\xef\xbb\xbf";
+  const std::string japanese = "-x=\xe6\x97\xa5\xe6\x9c\xac.log";
+  const Case cases[] = {
+      {bom + japanese + "\n#caf\xe9\n", cfNotUtf8, {}},
+      {bom + "-f\n-x=a\xc3.log\n", cfNotUtf8, {}},
+      // A surrogate encoded in UTF-8 is no UTF-8 either.
+      {bom + "-x=\xed\xa0\x80.log\n", cfNotUtf8, {}},
+      {bom + japanese + "\n", cfRead, {japanese}},
+      {japanese + "\n", cfRead, {japanese}},
+      {"-x=caf\xe9.log\n", cfRead, {platform::FromAnsiCodePage("-x=caf\xe9.log")}},
+  };
+  const platform::NativeString path = dir_ + N("k.conf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(platform::testing::WriteTextFile(path, c.text));
+    TParamList list(okNone);
+    EXPECT_EQ(list.LoadFromConfFile(platform::FromNative(path)).Status, c.status);
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < list.Count(); ++i) entries.push_back(list.Get(i));
+    EXPECT_EQ(entries, c.entries);
+  }
+}
+
 }  // namespace
 }  // namespace kestrove
