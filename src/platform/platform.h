@@ -357,8 +357,15 @@ class DirectoryScan {
 };
 
 // Folds the case of a native name for wildcard matching: upper case on Windows, where names
-// compare without case; on POSIX, where names compare exactly, `name` itself. Returns a view of
+// compare without case, by the file system's own table (RtlUpcaseUnicodeChar, one UTF-16 unit at
+// a time); on POSIX, where names compare exactly, `name` itself. Returns a view of
 // `name` or of *buffer, which holds the folded copy; it stays valid while both are unchanged.
 NativeStringView FoldNameCase(NativeStringView name, NativeString* buffer);
+
+// Writes into *key the form of `name` under which exclude names compare with found names (*key
+// keeps its storage from call to call). Windows: FoldNameCase's, every letter folded as the file
+// system folds names (a-umlaut and A-umlaut are one name; sharp s stays sharp s). POSIX: only the
+// ASCII letters a-z become A-Z, every other byte stays. Never fails.
+void FoldExcludeName(NativeStringView name, NativeString* key);
 
 }  // namespace kestrove::platform

@@ -575,4 +575,11 @@ NativeStringView FoldNameCase(NativeStringView name, NativeString*) {
   return name;
 }
 
+void FoldExcludeName(NativeStringView name, NativeString* key) {
+  key->assign(name);
+  for (char& c : *key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
 }  // namespace kestrove::platform

@@ -14,6 +14,11 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 
+// The file system's upper-case table, one UTF-16 unit at a time (CharUpperBuffW folds by the same
+// table: sharp s stays sharp s). ntdll exports it, and MinGW's libntdll.a with it, but only the
+// driver kit's headers declare it.
+extern "C" NTSYSAPI WCHAR NTAPI RtlUpcaseUnicodeChar(WCHAR character);
+
 namespace kestrove::platform {
 namespace {
 
@@ -336,6 +341,17 @@ NativeString Widen(const std::string& text) {
   return ToNative(text);
 }
 
+// Writes `name` upper-cased by the file system's table into *out: patterns and exclude names
+// fold alike, so a name that NTFS holds as the same is the same to both. ASCII, by far the most
+// of every name, is folded without a call into ntdll: that part of the table is the plain one.
+void UpcaseName(NativeStringView name, NativeString* out) {
+  out->resize(name.size());
+  std::transform(name.begin(), name.end(), out->begin(), [](wchar_t c) {
+    if (c < 0x80) return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    return static_cast<wchar_t>(RtlUpcaseUnicodeChar(c));
+  });
+}
+
 }  // namespace
 
 DateTimeParts LocalNow() {
@@ -611,9 +627,12 @@ std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int*
 }
 
 NativeStringView FoldNameCase(NativeStringView name, NativeString* buffer) {
-  buffer->assign(name);
-  if (!buffer->empty()) CharUpperBuffW(buffer->data(), static_cast<DWORD>(buffer->size()));
+  UpcaseName(name, buffer);
   return *buffer;
+}
+
+void FoldExcludeName(NativeStringView name, NativeString* key) {
+  UpcaseName(name, key);
 }
 
 }  // namespace kestrove::platform
