@@ -81,12 +81,15 @@ function(kestrove_windows_texts out_dir program_dir data_dir)
   kestrove_copy_crlf(${windows_dir}/Kestrove.sample.conf ${out_dir}/Kestrove.sample.conf CONFIGURE)
   # Task Scheduler's own files are UTF-16 with a byte-order mark, and `schtasks /create /xml`
   # refuses UTF-8 ones: the template is kept as UTF-8 and converted here, the mark U+FEFF first.
-  kestrove_copy_crlf(${windows_dir}/Kestrove-task.xml ${out_dir}/Kestrove-task.utf8.xml CONFIGURE)
-  file(READ ${out_dir}/Kestrove-task.utf8.xml task_xml)
+  file(READ ${windows_dir}/Kestrove-task.xml task_xml)
+  string(CONFIGURE "${task_xml}" task_xml @ONLY)
+  string(REPLACE "\r\n" "\n" task_xml "${task_xml}")
+  string(REPLACE "\n" "\r\n" task_xml "${task_xml}")
   string(ASCII 239 187 191 utf8_bom)
-  file(WRITE ${out_dir}/Kestrove-task.bom.xml "${utf8_bom}${task_xml}")
+  file(WRITE ${out_dir}/Kestrove-task.utf8.xml "${utf8_bom}${task_xml}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${windows_dir}/Kestrove-task.xml)
   execute_process(COMMAND /usr/bin/iconv -f UTF-8 -t UTF-16LE
-                  INPUT_FILE ${out_dir}/Kestrove-task.bom.xml
+                  INPUT_FILE ${out_dir}/Kestrove-task.utf8.xml
                   OUTPUT_FILE ${out_dir}/Kestrove-task.xml
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0)

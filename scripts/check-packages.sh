@@ -690,7 +690,8 @@ $(installed)"
     # A run that finds nothing to delete still leaves a line, so that the log shows the task ran.
     rm -f "$logs"/*
     before=$(wc -l <"$data/applogs.log")
-    code=$(run_task | head -n 1)
+    lines=$(run_task)
+    code=${lines%%$'\n'*}
     check "MSI: a task run with nothing to delete exits with 0 and still writes to its log" "0 yes" \
       "$code $([ "$(wc -l <"$data/applogs.log")" -gt "$before" ] && echo yes || echo no)"
     rm -rf "$data"
