@@ -11,6 +11,23 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
+// Points *slot at an entry for as long as the scope lasts, then back at what it pointed to
+// before, also when the scope is left by an exception.
+class CurrentEntryScope {
+ public:
+  CurrentEntryScope(const std::string** slot, const std::string* entry)
+      : slot_(slot), outer_(*slot) {
+    *slot_ = entry;
+  }
+  ~CurrentEntryScope() { *slot_ = outer_; }
+  CurrentEntryScope(const CurrentEntryScope&) = delete;
+  CurrentEntryScope& operator=(const CurrentEntryScope&) = delete;
+
+ private:
+  const std::string** slot_;
+  const std::string* outer_;
+};
+
 }  // namespace
 
 void TParamList::Clear() {

@@ -168,22 +168,6 @@ class TOptions {
   std::shared_ptr<const TOptionOrigin> SharedOrigin(const TOptionOrigin& origin);
 
  private:
-  // Points *slot at an entry for as long as the scope lasts, then back at what it pointed to.
-  class CurrentEntryScope {
-   public:
-    CurrentEntryScope(const std::string** slot, const std::string* entry)
-        : slot_(slot), outer_(*slot) {
-      *slot_ = entry;
-    }
-    ~CurrentEntryScope() { *slot_ = outer_; }
-    CurrentEntryScope(const CurrentEntryScope&) = delete;
-    CurrentEntryScope& operator=(const CurrentEntryScope&) = delete;
-
-   private:
-    const std::string** slot_;
-    const std::string* outer_;
-  };
-
   std::vector<std::unique_ptr<TOptionBasic>> Options;
   // The entry whose hooks run, or null; see CurrentEntry.
   const std::string* currentEntry_ = nullptr;

@@ -4,6 +4,7 @@
 // deleted); and no message shows user text or disk names with a character that breaks its line or
 // reaches the terminal as a command.
 #include <algorithm>
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -44,61 +45,66 @@ std::string Shown(char32_t c) {
   return c == 0xa0 ? "\xa0" : "?";
 }
 
-// A blank of the list, and whether a configuration file can hold it inside a line (CR and LF end
-// the line there, so the value simply ends before them).
-struct Blank {
-  char32_t Code;
-  bool InConfFile;
-};
-
-std::vector<Blank> AllBlanks() {
-  std::vector<Blank> blanks = {{U' ', true},   {U'\t', true},  {U'\r', false}, {U'\n', false},
-                               {U'\v', true},  {U'\f', true},  {0x85, true},   {0xa0, true},
-                               {0x1680, true}, {0x2028, true}, {0x2029, true}, {0x202f, true},
-                               {0x205f, true}, {0x3000, true}, {0xfeff, true}};
-  for (char32_t c = 0x2000; c <= 0x200a; ++c) blanks.push_back({c, true});
+// The blanks that may not begin or end a pattern or exclude name.
+std::vector<char32_t> AllBlanks() {
+  std::vector<char32_t> blanks = {U' ',   U'\t',  U'\r',  U'\n',  U'\v',  U'\f',  0x85,  0xa0,
+                                  0x1680, 0x2028, 0x2029, 0x202f, 0x205f, 0x3000, 0xfeff};
+  for (char32_t c = 0x2000; c <= 0x200a; ++c) blanks.push_back(c);
   return blanks;
 }
 
-using HiddenTextTest = E2eTest;
+// Runs the program with one pattern or exclude value that must be refused, and checks the one
+// line, the exit code and that every file is left.
+class HiddenTextTest : public E2eTest {
+ protected:
+  // Where the value stands.
+  enum class Source { kCommandLine, kConfFile };
+
+  // Gives `value` to -x (after -p=*.log) or to -p, on the command line by the short names or in a
+  // configuration file by the long names, and expects `Error: invalid value "SHOWN" for option
+  // NAME`, NAME as the entry named the option. Without the refusal the exclude would protect
+  // nothing (keep.log deleted, exit 0) and the pattern would match nothing (exit 0).
+  void ExpectValueRefused(bool exclude, Source source, const std::string& value,
+                          const std::string& shown) {
+    const bool inConf = source == Source::kConfFile;
+    const std::string option =
+        inConf ? (exclude ? "--exclude" : "--pattern") : (exclude ? "-x" : "-p");
+    std::vector<std::string> entries;
+    if (exclude) entries.push_back(inConf ? "--pattern=*.log" : "-p=*.log");
+    entries.push_back(option + "=" + value);
+    std::vector<std::string> args = {"-t=", "-D={dir}", "-a=1"};
+    if (inConf) {
+      MakeTextFile("k.conf", entries);
+      args.push_back("-c={dir}k.conf");
+    } else {
+      args.insert(args.end(), entries.begin(), entries.end());
+    }
+    SCOPED_TRACE(option + "=" + shown + (inConf ? " in a configuration file" : ""));
+    for (const AgedFile& f : kFiles) MakeAgedFile(f.Name, f.AgeDays);
+    const pt::ProcessResult result = Run(args);
+    ExpectLines(result.Output, {"Error: invalid value \"" + shown + "\" for option " + option});
+    EXPECT_EQ(1, result.ExitCode);
+    for (const std::string& name : kAll) EXPECT_TRUE(pt::PathExists(PathOf(name))) << name;
+  }
+
+  // The sources a character can stand in: a configuration file cannot hold CR or LF inside a line
+  // (they end it, and the value simply ends before them).
+  static std::vector<Source> SourcesFor(char32_t c) {
+    if (c == U'\r' || c == U'\n') return {Source::kCommandLine};
+    return {Source::kCommandLine, Source::kConfFile};
+  }
+};
 
 // Every blank of the list, before and after the value, of -x and of -p, on the command line and in
-// a configuration file: the run is refused with the value shown, and no file goes. Without the
-// refusal the exclude would protect nothing (keep.log deleted, exit 0) and the pattern would match
-// nothing (exit 0).
+// a configuration file.
 TEST_F(HiddenTextTest, BlankAtEitherEndOfPatternOrExcludeIsRefused) {
-  for (const Blank& blank : AllBlanks()) {
-    for (const bool leading : {true, false}) {
-      for (const bool exclude : {true, false}) {
-        for (const bool inConf : {false, true}) {
-          if (inConf && !blank.InConfFile) continue;
-          const std::string bare = exclude ? "keep.log" : "*.log";
-          const std::string value = leading ? Utf8(blank.Code) + bare : bare + Utf8(blank.Code);
-          const std::string shown = leading ? Shown(blank.Code) + bare : bare + Shown(blank.Code);
-          // The configuration file names the options by their long names: the message shows the
-          // option as the entry named it.
-          const std::string option =
-              inConf ? (exclude ? "--exclude" : "--pattern") : (exclude ? "-x" : "-p");
-          std::vector<std::string> entries;
-          if (exclude) entries.push_back(inConf ? "--pattern=*.log" : "-p=*.log");
-          entries.push_back(option + "=" + value);
-          std::vector<std::string> args = {"-t=", "-D={dir}", "-a=1"};
-          if (inConf) {
-            MakeTextFile("k.conf", entries);
-            args.push_back("-c={dir}k.conf");
-          } else {
-            args.insert(args.end(), entries.begin(), entries.end());
-          }
-          SCOPED_TRACE("U+" + std::to_string(static_cast<unsigned>(blank.Code)) +
-                       (leading ? " leading" : " trailing") + " in " + option +
-                       (inConf ? " (conffile)" : " (command line)"));
-          for (const AgedFile& f : kFiles) MakeAgedFile(f.Name, f.AgeDays);
-          const pt::ProcessResult result = Run(args);
-          ExpectLines(result.Output,
-                      {"Error: invalid value \"" + shown + "\" for option " + option});
-          EXPECT_EQ(1, result.ExitCode);
-          for (const std::string& name : kAll) EXPECT_TRUE(pt::PathExists(PathOf(name))) << name;
-        }
+  for (const char32_t blank : AllBlanks()) {
+    SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<unsigned>(blank));
+    for (const bool exclude : {true, false}) {
+      const std::string bare = exclude ? "keep.log" : "*.log";
+      for (const Source source : SourcesFor(blank)) {
+        ExpectValueRefused(exclude, source, Utf8(blank) + bare, Shown(blank) + bare);
+        ExpectValueRefused(exclude, source, bare + Utf8(blank), bare + Shown(blank));
       }
     }
   }
@@ -107,39 +113,12 @@ TEST_F(HiddenTextTest, BlankAtEitherEndOfPatternOrExcludeIsRefused) {
 // A control character anywhere in a pattern or exclude name (a line end inside a quoted value):
 // refused, the character shown as '?'.
 TEST_F(HiddenTextTest, ControlCharacterInPatternOrExcludeIsRefused) {
-  struct Control {
-    char32_t Code;
-    bool InConfFile;
-  };
-  const Control controls[] = {{0x01, true}, {U'\t', true}, {U'\n', false}, {U'\r', false},
-                              {0x1b, true}, {0x1f, true},  {0x7f, true},   {0x80, true},
-                              {0x85, true}, {0x9f, true}};
-  for (const Control& control : controls) {
-    for (const bool exclude : {true, false}) {
-      for (const bool inConf : {false, true}) {
-        if (inConf && !control.InConfFile) continue;
-        const std::string c = Utf8(control.Code);
-        const std::string value = exclude ? "keep.log" + c + "new.log" : "*" + c + ".log";
-        const std::string shown = exclude ? "keep.log?new.log" : "*?.log";
-        const std::string option = exclude ? "-x" : "-p";
-        std::vector<std::string> entries;
-        if (exclude) entries.push_back("-p=*.log");
-        entries.push_back(option + "=" + value);
-        std::vector<std::string> args = {"-t=", "-D={dir}", "-a=1"};
-        if (inConf) {
-          MakeTextFile("k.conf", entries);
-          args.push_back("-c={dir}k.conf");
-        } else {
-          args.insert(args.end(), entries.begin(), entries.end());
-        }
-        SCOPED_TRACE("U+" + std::to_string(static_cast<unsigned>(control.Code)) + " in " + option +
-                     (inConf ? " (conffile)" : " (command line)"));
-        for (const AgedFile& f : kFiles) MakeAgedFile(f.Name, f.AgeDays);
-        const pt::ProcessResult result = Run(args);
-        ExpectLines(result.Output, {"Error: invalid value \"" + shown + "\" for option " + option});
-        EXPECT_EQ(1, result.ExitCode);
-        for (const std::string& name : kAll) EXPECT_TRUE(pt::PathExists(PathOf(name))) << name;
-      }
+  const char32_t controls[] = {0x01, U'\t', U'\n', U'\r', 0x1b, 0x1f, 0x7f, 0x80, 0x85, 0x9f};
+  for (const char32_t control : controls) {
+    SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<unsigned>(control));
+    for (const Source source : SourcesFor(control)) {
+      ExpectValueRefused(true, source, "keep.log" + Utf8(control) + "new.log", "keep.log?new.log");
+      ExpectValueRefused(false, source, "*" + Utf8(control) + ".log", "*?.log");
     }
   }
 }
