@@ -144,15 +144,19 @@ class TOptions {
   // next is looked at. An empty entry is passed over; any other entry that does not begin with a
   // prefix is refused (erNotAnOption). Errors end the process through ReportError.
   void Parse(TParamList& list);
+  // Returns the entry whose hooks (OnOption, OnValueAdded) are running, as it stood in its list
+  // (a configuration file's line without its leading blanks), for a hook that must show it; empty
+  // when no hook runs. The view is valid until the hook returns.
+  std::string_view CurrentEntry() const;
 
   // Reports an option error: the OnError hook may take it over (then this returns); otherwise
   // Fail is called with "Error: " and FormatError's message, and the process ends. `origin` is
   // where the entry came from; only erNotAnOption uses it.
   void ReportError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text,
                    const TOptionOrigin* origin = nullptr);
-  // Returns the message for an error, without the "Error: " prefix. The text of erNotAnOption is
-  // shown with its line-breaking characters as '?' (see Showable); it names the configuration
-  // file when `origin` is one.
+  // Returns the message for an error, without the "Error: " prefix. The text and the
+  // configuration file's name are shown with their line-breaking characters as '?' (see
+  // Showable); erNotAnOption names the configuration file when `origin` is one.
   std::string FormatError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text,
                           const TOptionOrigin* origin = nullptr) const;
   // The final report of an option error: writes `message` as one line to standard output and
@@ -166,6 +170,8 @@ class TOptions {
 
  private:
   std::vector<std::unique_ptr<TOptionBasic>> Options;
+  // The entry whose hooks run, or null; see CurrentEntry.
+  const std::string* currentEntry_ = nullptr;
   // The origin SharedOrigin handed out last.
   std::shared_ptr<const TOptionOrigin> lastOrigin_;
 };
