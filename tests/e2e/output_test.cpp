@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                           .Files({{"a.txt", 2}})
                           .Outputs({{"new.log",
                                      {"deleting (age=2.00): {dir}a.txt",
+                                      "summary: 1 of 1 file(s) deleted, 0 failed, 1 B freed",
                                       "normal program termination with exitcode 0"}}}),
                       // Errors go to the log file too.
                       Case("ErrorLine")
@@ -217,6 +218,7 @@ const std::vector<std::string> kDumpWithValues = {
     "re:starting deleting loop with time stamp [0-9]+\\.[0-9]{2}",
     "faked deleting (age=40.00): {dir}old.log",
     "ending deleting loop",
+    "summary: 1 of 1 file(s) would be deleted, 1 B would be freed",
     "normal program termination with exitcode 0",
 };
 

@@ -29,6 +29,7 @@ class VirtualScan final : public platform::DirectoryScan {
       entry->CreationTime = e.LastWrite;
       entry->LastWriteTime = e.LastWrite;
       entry->LastAccessTime = e.LastWrite;
+      entry->Size = e.Size;
       entry->Identity = {kVolume, e.Inode};
       return true;
     }

@@ -34,6 +34,8 @@ class VirtualDisk final : public TDiskInterface {
     bool Listable = true;
     // The error examining the entry gives (it is then skipped), or 0.
     int ExamineError = 0;
+    // The file's size in bytes.
+    std::uint64_t Size = 0;
   };
 
   // The directory's path as the run names it, with a trailing separator.
