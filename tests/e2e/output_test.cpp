@@ -159,6 +159,8 @@ const std::vector<std::string> kDumpWithoutValues = {
     "defaultvalue=\"false\", 0 value(s) given",
     "TOptionText: ID=10, 2 name(s): \"x\", \"exclude\" Valuename=\"exclude\": "
     "defaultvalue=\"\", 0 value(s) given",
+    "TOptionBoolean: ID=12, 1 name(s): \"json\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
     kNoPattern,
 };
 
@@ -204,6 +206,8 @@ const std::vector<std::string> kDumpWithValues = {
     "TOptionText: ID=10, 2 name(s): \"x\", \"exclude\" Valuename=\"exclude\": "
     "defaultvalue=\"\", 1 value(s) given: given value=\"keep.log\", internal "
     "value=\"keep.log\", set by (Commandline)",
+    "TOptionBoolean: ID=12, 1 name(s): \"json\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
     "starting pattern search loop in directory {dir}:",
     "starting pattern search loop in directory {dir} with pattern *.txt",
     "scanning directory \"{dir}\" with pattern \"*.txt\":",
