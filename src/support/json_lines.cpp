@@ -37,8 +37,8 @@ std::string Utf8FromBytesLossy(std::string_view bytes, bool* lossy) {
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
     std::uint32_t code = 0;
-    const size_t length = static_cast<unsigned char>(bytes[i]) < 0x80 ? 1
-                                                                        : DecodeUtf8(bytes, i, &code);
+    const size_t length =
+        static_cast<unsigned char>(bytes[i]) < 0x80 ? 1 : DecodeUtf8(bytes, i, &code);
     if (length == 0) {
       out += kReplacement;
       replaced = true;
@@ -75,9 +75,8 @@ std::string Utf8FromUtf16Lossy(std::u16string_view units, bool* lossy) {
 
 std::string Utf8FromNativeLossy(platform::NativeStringView text, bool* lossy) {
   if constexpr (sizeof(platform::NativeChar) == 1) {
-    return Utf8FromBytesLossy(std::string_view(reinterpret_cast<const char*>(text.data()),
-                                               text.size()),
-                              lossy);
+    return Utf8FromBytesLossy(
+        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), lossy);
   } else {
     const std::u16string units(text.begin(), text.end());
     return Utf8FromUtf16Lossy(units, lossy);
@@ -85,8 +84,8 @@ std::string Utf8FromNativeLossy(platform::NativeStringView text, bool* lossy) {
 }
 
 std::string JsonString(std::string_view utf8) {
-  const std::string dumped = nlohmann::json(std::string(utf8)).dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string dumped = nlohmann::json(std::string(utf8))
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   // The library writes five control characters as short escapes (\n); every one of them is a
   // \u00XX escape here, as all the others are.
   std::string out;
@@ -103,9 +102,7 @@ std::string JsonString(std::string_view utf8) {
       case 'n': out += "\\u000a"; break;
       case 'f': out += "\\u000c"; break;
       case 'r': out += "\\u000d"; break;
-      default:
-        out += '\\';
-        out += next;
+      default: out += '\\'; out += next;
     }
   }
   return out;

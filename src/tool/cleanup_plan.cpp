@@ -91,8 +91,7 @@ TCleanupPlan PlanCleanup(const TPlanSource& source, const TPlanSettings& setting
     return FileTimeOlderThan(settings.Reference, source.LastWrite(index), settings.AgeMin);
   };
   int reached = 0;
-  for (int remaining = plan.files_; reached < count && remaining > settings.KeepCount;
-       ++reached) {
+  for (int remaining = plan.files_; reached < count && remaining > settings.KeepCount; ++reached) {
     const std::vector<int>* group = plan.GroupOf(reached);
     auto& fate = plan.fates_[static_cast<size_t>(reached)];
     if (!group) {

@@ -61,8 +61,7 @@ class TCleanupReport {
 
   // Writes what the scans found (level 3 "found total", level 4 the sorted list, level 3 how
   // many are older than the minimum age). Needs no plan.
-  static void ReportFound(TLogger& logger, const TCleanupSettings& settings,
-                          const TFileList& list);
+  static void ReportFound(TLogger& logger, const TCleanupSettings& settings, const TFileList& list);
 
   // Writes the line that starts the deletions (level 3).
   void ReportStart();

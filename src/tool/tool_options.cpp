@@ -205,9 +205,9 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
   add(std::make_unique<TOptionText>(idExclude, "Exclude this file. May occur multiple times.",
                                     "exclude", vmRequired, false, false, "",
                                     std::vector<std::string>{"x", "exclude"}));
-  add(std::make_unique<TOptionBoolean>(
-      idJson, "Write JSON Lines to standard output instead of text lines.", vmOptional, false,
-      std::vector<std::string>{"json"}));
+  add(std::make_unique<TOptionBoolean>(idJson,
+                                       "Write JSON Lines to standard output instead of text lines.",
+                                       vmOptional, false, std::vector<std::string>{"json"}));
 
   options.OnOption = [&options, &context](TOptions&, TOptionBasic& option, std::string&,
                                           const TOptionOrigin&,

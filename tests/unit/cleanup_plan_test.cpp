@@ -75,8 +75,8 @@ TEST(CleanupPlan, WorkedExample) {
   const Case cases[] = {
       {30, 2, "GGAAA", 2},  // the first file not old enough ends all deleting
       {30, 4, "GKKKK", 1},  // the keep count stops the walk after a.log
-      {0, 0, "GGGGG", 5},   {0, 5, "KKKKK", 0}, {30, 0, "GGAAA", 2},
-      {12, 1, "GGGGK", 4},  {2147483647, 0, "AAAAA", 0},
+      {0, 0, "GGGGG", 5},  {0, 5, "KKKKK", 0},          {30, 0, "GGAAA", 2},
+      {12, 1, "GGGGK", 4}, {2147483647, 0, "AAAAA", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("AgeMin " + std::to_string(c.ageMin) + ", keep " + std::to_string(c.keep));
@@ -122,7 +122,12 @@ TEST(CleanupPlan, NamesOfOneFile) {
       // The youngest name is not old enough: the file stays, its names get age lines where the
       // walk reached them and keep lines beyond.
       {"YoungestNameDecides", {{Days(10), 1}, {Days(9), 2}, {Days(0.5), 1}}, 1, 0, "AGA", 2, 1},
-      {"YoungestNameBeyondTheWalk", {{Days(10), 1}, {Days(9), 2}, {Days(0.5), 1}}, 1, 1, "AGK", 2,
+      {"YoungestNameBeyondTheWalk",
+       {{Days(10), 1}, {Days(9), 2}, {Days(0.5), 1}},
+       1,
+       1,
+       "AGK",
+       2,
        1},
       // The later name of a file that goes lies among the kept ones and goes too.
       {"LaterNameAmongTheKept",

@@ -34,11 +34,11 @@ TEST(FormatByteSize, BinaryUnitsWithOneDecimal) {
       {1023, "1023 B"},
       {1024, "1.0 KiB"},
       {1536, "1.5 KiB"},
-      {1075, "1.0 KiB"},   // 1.0498: rounds down
-      {1076, "1.1 KiB"},   // 1.0508: rounds up
-      {1126, "1.1 KiB"},   // 1.0996
-      {1177, "1.1 KiB"},   // 1.1494
-      {1178, "1.2 KiB"},   // 1.1504
+      {1075, "1.0 KiB"},  // 1.0498: rounds down
+      {1076, "1.1 KiB"},  // 1.0508: rounds up
+      {1126, "1.1 KiB"},  // 1.0996
+      {1177, "1.1 KiB"},  // 1.1494
+      {1178, "1.2 KiB"},  // 1.1504
       {1048524, "1023.9 KiB"},
       {1048525, "1.0 MiB"},  // 1023.95 KiB rounds to 1024.0: shown in the next unit
       {3355443, "3.2 MiB"},
@@ -111,8 +111,9 @@ TEST_F(CleanupReportTest, SummaryLine) {
   Add("a.log", 10, 1, 1536);
   Add("b.log", 9, 2, 3355443);
   Add("c.log", 0.5, 3, 7);
-  EXPECT_EQ(Run(0), (std::vector<std::string>{
-                        "summary: 2 of 3 file(s) deleted, 0 failed, 3.2 MiB freed", closing + "0"}));
+  EXPECT_EQ(Run(0),
+            (std::vector<std::string>{"summary: 2 of 3 file(s) deleted, 0 failed, 3.2 MiB freed",
+                                      closing + "0"}));
   EXPECT_EQ(disk_.Names(), std::vector<std::string>{"c.log"});
 
   // Fake: what would go, nothing removed.
@@ -132,8 +133,9 @@ TEST_F(CleanupReportTest, SummaryLine) {
   Add("b.log", 9, 1, 700);
   Add("c.log", 8, 2, 1000);
   Add("d.log", 0.5, 4, 7);
-  EXPECT_EQ(Run(0), (std::vector<std::string>{
-                        "summary: 2 of 3 file(s) deleted, 0 failed, 1,7 KiB freed", closing + "0"}));
+  EXPECT_EQ(Run(0),
+            (std::vector<std::string>{"summary: 2 of 3 file(s) deleted, 0 failed, 1,7 KiB freed",
+                                      closing + "0"}));
   EXPECT_EQ(disk_.Names(), std::vector<std::string>{"d.log"});
 }
 
@@ -149,9 +151,9 @@ TEST_F(CleanupReportTest, SummaryCountsFailures) {
     disk_.Entries[2].Inode = 30;
     disk_.Entries[3].Inode = 30;
   };
-  EXPECT_EQ(Run(5, replace), (std::vector<std::string>{
-                                 "summary: 1 of 3 file(s) deleted, 2 failed, 100 B freed",
-                                 "normal program termination with exitcode 5"}));
+  EXPECT_EQ(Run(5, replace),
+            (std::vector<std::string>{"summary: 1 of 3 file(s) deleted, 2 failed, 100 B freed",
+                                      "normal program termination with exitcode 5"}));
   EXPECT_EQ(disk_.Names(), (std::vector<std::string>{"b.log", "c.log", "d.log"}));
 }
 
@@ -174,17 +176,32 @@ TEST_F(CleanupReportTest, JsonObjects) {
   }
   const std::string dir = run_.Settings.WorkDir;
   const std::vector<nlohmann::json> expected = {
-      {{"event", "delete"}, {"path", dir + "a.log"}, {"age_days", 10.0}, {"size", 100},
+      {{"event", "delete"},
+       {"path", dir + "a.log"},
+       {"age_days", 10.0},
+       {"size", 100},
        {"fake", false}},
-      {{"event", "delete"}, {"path", dir + "b.log"}, {"age_days", 9.0}, {"size", 200},
+      {{"event", "delete"},
+       {"path", dir + "b.log"},
+       {"age_days", 9.0},
+       {"size", 200},
        {"fake", false}},
-      {{"event", "delete"}, {"path", dir + "c.log"}, {"age_days", 8.0}, {"size", 300},
-       {"fake", false}, {"error", 2}},
+      {{"event", "delete"},
+       {"path", dir + "c.log"},
+       {"age_days", 8.0},
+       {"size", 300},
+       {"fake", false},
+       {"error", 2}},
       {{"event", "skip"}, {"path", dir + "d.log"}, {"age_days", 0.5}, {"reason", "keep"}},
       {{"event", "skip"}, {"path", dir + "e.log"}, {"age_days", 0.25}, {"reason", "keep"}},
       {{"event", "info"}, {"message", "normal program termination with exitcode 5"}},
-      {{"event", "summary"}, {"listed", 5}, {"deleted", 2}, {"failed", 1}, {"bytes_freed", 300},
-       {"fake", false}, {"exit_code", 5}},
+      {{"event", "summary"},
+       {"listed", 5},
+       {"deleted", 2},
+       {"failed", 1},
+       {"bytes_freed", 300},
+       {"fake", false},
+       {"exit_code", 5}},
   };
   EXPECT_EQ(objects, expected);
 }

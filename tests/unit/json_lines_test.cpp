@@ -22,9 +22,9 @@ TEST(JsonLines, BytesThatAreNotUtf8BecomeOneReplacementEach) {
       {"\xc3\xa9t\xc3\xa9 \xe6\x97\xa5.log", "\xc3\xa9t\xc3\xa9 \xe6\x97\xa5.log", false},
       {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", false},
       {"a\xff.log", "a" + fffd + ".log", true},
-      {"\xe6\x97", fffd + fffd, true},              // a cut sequence: one per byte
-      {"\xc0\xaf", fffd + fffd, true},              // overlong
-      {"\xed\xa0\x80", fffd + fffd + fffd, true},   // an encoded surrogate
+      {"\xe6\x97", fffd + fffd, true},             // a cut sequence: one per byte
+      {"\xc0\xaf", fffd + fffd, true},             // overlong
+      {"\xed\xa0\x80", fffd + fffd + fffd, true},  // an encoded surrogate
       {std::string("a\0b", 3), std::string("a\0b", 3), false},
   };
   for (const Case& c : cases) {
@@ -39,7 +39,9 @@ TEST(JsonLines, UnpairedSurrogatesBecomeOneReplacementEach) {
   EXPECT_EQ(Utf8FromUtf16Lossy(u"\u00e9\U0001F600.log", &lossy), "\xc3\xa9\xf0\x9f\x98\x80.log");
   EXPECT_FALSE(lossy);
   const std::u16string lone = {u'a', 0xd800, u'b', 0xdc00};
-  EXPECT_EQ(Utf8FromUtf16Lossy(lone, &lossy), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+  EXPECT_EQ(Utf8FromUtf16Lossy(lone, &lossy),
+            "a\xef\xbf\xbd"
+            "b\xef\xbf\xbd");
   EXPECT_TRUE(lossy);
   const std::u16string reversed = {0xdc00, 0xd800};
   EXPECT_EQ(Utf8FromUtf16Lossy(reversed, &lossy), "\xef\xbf\xbd\xef\xbf\xbd");
