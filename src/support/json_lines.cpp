@@ -1,5 +1,6 @@
 #include "support/json_lines.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "support/message_format.h"
@@ -84,6 +85,19 @@ std::string Utf8FromNativeLossy(platform::NativeStringView text, bool* lossy) {
 }
 
 std::string JsonString(std::string_view utf8) {
+  // Printable ASCII without quote or backslash needs no escape, and is most of what a run
+  // writes; everything else goes through the library.
+  const bool plain = std::all_of(utf8.begin(), utf8.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (plain) {
+    std::string out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    out += utf8;
+    out += '"';
+    return out;
+  }
   const std::string dumped = nlohmann::json(std::string(utf8))
                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   // The library writes five control characters as short escapes (\n); every one of them is a

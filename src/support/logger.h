@@ -77,6 +77,11 @@ class TLogger {
   void LogRecordLn(std::uint8_t level, std::string_view json, std::string_view tmpl,
                    const Args&... args) {
     if (level > Verbose) return;
+    if (Json && LogFile.empty()) {
+      // No text line goes anywhere: nothing to format.
+      if (!json.empty()) WriteJson(json);
+      return;
+    }
     record_ = json;
     recordSet_ = true;
     LogFmtLn(level, tmpl, args...);
