@@ -6,8 +6,9 @@ set -euo pipefail
 
 packages=(
   # builds: cmake also brings ctest and cpack; liburing-dev for grouped file-system calls through
-  # io_uring in the POSIX build (linked statically)
-  cmake ninja-build g++ libgtest-dev liburing-dev
+  # io_uring in the POSIX build (linked statically); nlohmann-json3-dev, header-only, writes the
+  # JSON Lines of both builds
+  cmake ninja-build g++ libgtest-dev liburing-dev nlohmann-json3-dev
   # the Windows build and its tests: MinGW-w64, its objdump, and Wine 8 (/usr/lib/wine/wine64 and
   # /usr/lib/wine/wineserver, neither of them on the PATH)
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
