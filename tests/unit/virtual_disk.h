@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ class VirtualDisk final : public TDiskInterface {
   std::size_t ReadFailsAfter = 0;
   // The names removed, in the order of their removal.
   std::vector<platform::NativeString> Removed;
+  // Called with the name before each removal is tried, when set.
+  std::function<void(const platform::NativeString& name)> BeforeRemove;
 
   // Returns whether an entry named `name` is there.
   bool Has(const std::string& name) const;
