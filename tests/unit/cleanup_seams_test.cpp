@@ -419,8 +419,8 @@ TEST(CleanupBatches, GroupAcrossTheBoundaryGoesInOneBatch) {
   for (int k = 0; k < kFiles; ++k) {
     const int listIndex = kFiles - 1 - k;
     const std::uint64_t inode = listIndex == 4096 ? 4095 : static_cast<std::uint64_t>(listIndex);
-    disk.Entries.push_back({N(name(listIndex)), DaysAgo(10) - static_cast<FileTime>(k), inode,
-                            true, 0, 10});
+    disk.Entries.push_back(
+        {N(name(listIndex)), DaysAgo(10) - static_cast<FileTime>(k), inode, true, 0, 10});
   }
   FixedClock clock({kNow, 0});
   testing::CleanupFixture run(1, disk.Dir);
