@@ -10,6 +10,8 @@
 //   fake        a fake run (-f -v=0) on the large tree against one ten times smaller
 //   verbose     the default -v=1 with standard output sent to a file, against -v=0
 //   logfile     the same lines appended to a log file (opened and closed for every line)
+//   json        a fake run at the default -v=1 with --json against the same run writing text,
+//               standard output sent to a file (the two alternate which goes first)
 //   patterns    a fake run with the 100 patterns app-00* ... app-99* against one with *.log, on a
 //               tree of app-NNNNNN-*.log names (one enumeration serves all patterns)
 //   excludes    a fake run on a tree a tenth of the size with a conffile of 100,000 exclude names
@@ -180,6 +182,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> kestroveDelete, findDelete, fakeLarge, fakeSmall, verbose, logFile;
   std::vector<double> hundredPatterns, onePattern, reaperDelete, withExcludes, withoutExcludes;
+  std::vector<double> textLines, jsonLines;
   std::vector<std::string> hundred = {program, "-D=" + dir, "-a=1", "-f", "-v=0"};
   for (int i = 0; i < 100; ++i) {
     char pattern[16];
@@ -227,6 +230,13 @@ int main(int argc, char** argv) {
         reaperDelete.push_back(Spawn(tmpreaper, out).Seconds);
       },
       [&] {
+        MakeTree(dir, files, seed);
+        const bool jsonFirst = textLines.size() % 2 == 1;
+        if (jsonFirst) jsonLines.push_back(Spawn(kestrove(dir, {"-f", "--json"}), out).Seconds);
+        textLines.push_back(Spawn(kestrove(dir, {"-f"}), out).Seconds);
+        if (!jsonFirst) jsonLines.push_back(Spawn(kestrove(dir, {"-f", "--json"}), out).Seconds);
+      },
+      [&] {
         MakeTree(dir, files, seed, true);
         hundredPatterns.push_back(Spawn(hundred, out).Seconds);
         onePattern.push_back(Spawn(kestrove(dir, {"-f", "-v=0"}), out).Seconds);
@@ -263,6 +273,8 @@ int main(int argc, char** argv) {
       "delete -l=FILE   %.3f s   ratio to -v=0 %.3f  (a log file is opened and closed "
       "for every line)\n",
       Median(logFile), Median(logFile) / kDelete);
+  std::printf("json -f -v=1 > file  --json %.3f s   text %.3f s   ratio %.2f  (goal <= 1.3)\n",
+              Median(jsonLines), Median(textLines), Median(jsonLines) / Median(textLines));
 
   std::printf("patterns -f -v=0  100 patterns %.3f s   *.log %.3f s   ratio %.2f  (goal <= 1.5)\n",
               Median(hundredPatterns), Median(onePattern),

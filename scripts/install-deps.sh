@@ -11,9 +11,10 @@ set -euo pipefail
 
 # What scripts/demo.sh needs: configuring the release preset (which configures the tests too, so
 # GoogleTest's package) and building the program; liburing-dev for grouped file-system calls
-# through io_uring in the POSIX build (linked statically); cmake also brings ctest and cpack. The
+# through io_uring in the POSIX build (linked statically); nlohmann-json3-dev, header-only, writes
+# the JSON Lines of both builds; cmake also brings ctest and cpack. The
 # demo itself calls the coreutils (mktemp, touch, date, ls, rm), sed, grep and awk.
-demo_packages=(cmake ninja-build g++ libgtest-dev liburing-dev coreutils sed grep mawk)
+demo_packages=(cmake ninja-build g++ libgtest-dev liburing-dev nlohmann-json3-dev coreutils sed grep mawk)
 
 if [ "${1:-}" == demo ]; then
   shift

@@ -26,16 +26,16 @@ void TFileListItem::AssignSearchRec(TScannedDirectory* directory, const platform
   Clear();
   directory_ = directory;
   fileName_ = entry.Name.empty() ? nullptr : directory->Names.Add(entry.Name);
-  timeStamps_[ftCreation] = entry.CreationTime;
-  timeStamps_[ftLastWrite] = entry.LastWriteTime;
-  timeStamps_[ftLastAccess] = entry.LastAccessTime;
+  lastWrite_ = entry.LastWriteTime;
+  size_ = entry.Size;
   identity_ = entry.Identity;
 }
 
 void TFileListItem::Clear() {
   directory_ = nullptr;
   fileName_ = nullptr;
-  timeStamps_[0] = timeStamps_[1] = timeStamps_[2] = 0;
+  lastWrite_ = 0;
+  size_ = 0;
   identity_ = platform::FileIdentity();
 }
 
@@ -72,25 +72,25 @@ bool FileTimeOlderThan(platform::FileTime reference, platform::FileTime time, st
 }
 
 double TFileListItem::LocalTime(TFileTimeKind kind) const {
-  return EncodeDateTime(LocalParts(List, timeStamps_[kind]));
+  return EncodeDateTime(LocalParts(List, TimeStamp(kind)));
 }
 
 std::string TFileListItem::DateText(TFileTimeKind kind) const {
   const platform::FormatSettings& settings =
       List ? List->GetLogger().Settings() : platform::UserFormatSettings();
-  return FormatDateTime("c", LocalParts(List, timeStamps_[kind]), settings);
+  return FormatDateTime("c", LocalParts(List, TimeStamp(kind)), settings);
 }
 
 double TFileListItem::Age(TFileTimeKind kind) const {
   const platform::FileTime reference = List->GetReference().Utc;
-  const platform::FileTime time = timeStamps_[kind];
+  const platform::FileTime time = TimeStamp(kind);
   // The difference taken in whole ticks first, so that it keeps its precision.
   return time <= reference ? static_cast<double>(reference - time) / kTicksPerDay
                            : -static_cast<double>(time - reference) / kTicksPerDay;
 }
 
 bool TFileListItem::OlderThan(std::int32_t days, TFileTimeKind kind) const {
-  return FileTimeOlderThan(List->GetReference().Utc, timeStamps_[kind], days);
+  return FileTimeOlderThan(List->GetReference().Utc, TimeStamp(kind), days);
 }
 
 platform::NativeString TFileListItem::FullPath() const {

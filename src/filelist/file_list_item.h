@@ -1,6 +1,6 @@
-// One file found by a directory scan: where it lies, its name, its three file times and its
-// identity, its age and date, its full path, and its deletion (or, in fake mode, the report of
-// one).
+// One file found by a directory scan: where it lies, its name, its last-write time, its size and
+// its identity, its age and date, its full path, and its deletion (or, in fake mode, the report
+// of one).
 #pragma once
 
 #include <cstdint>
@@ -74,7 +74,7 @@ class TFileListItem {
   // Replaces everything but the owning list with the directory and entry given (see the
   // constructor).
   void AssignSearchRec(TScannedDirectory* directory, const platform::DirEntry& entry);
-  // Empties the directory and name and zeroes the three times; the owning list stays.
+  // Empties the directory and name and zeroes the time and size; the owning list stays.
   void Clear();
 
   // The scanned directory's path: with a trailing separator, or empty.
@@ -83,8 +83,13 @@ class TFileListItem {
   platform::NativeStringView FileName() const {
     return fileName_ ? platform::NativeStringView(fileName_) : platform::NativeStringView();
   }
-  // The raw UTC file time of a kind.
-  platform::FileTime TimeStamp(TFileTimeKind kind) const { return timeStamps_[kind]; }
+  // The raw UTC file time of a kind. The item keeps the last-write time alone, the one every rule
+  // orders and ages by (a list holds millions of items); the other kinds read 0.
+  platform::FileTime TimeStamp(TFileTimeKind kind) const {
+    return kind == ftLastWrite ? lastWrite_ : 0;
+  }
+  // The file's size in bytes as the scan read it (as a listing shows it).
+  std::uint64_t Size() const { return size_; }
   // Which file the scan found under the name.
   const platform::FileIdentity& Identity() const { return identity_; }
 
@@ -121,7 +126,7 @@ class TFileListItem {
   // them. The file is removed through FileRef (see TFileRef::RemoveFromDisk). ReportDeletion
   // writes the line DeleteOnDisk would have written for a removal that ended with `error`
   // (ignored in fake mode) and returns what DeleteOnDisk would have returned.
-  TFileRef FileRef() const { return {directory_, fileName_, identity_, timeStamps_[ftLastWrite]}; }
+  TFileRef FileRef() const { return {directory_, fileName_, identity_, lastWrite_}; }
   bool ReportDeletion(bool fake, int error) const;
 
  private:
@@ -130,7 +135,8 @@ class TFileListItem {
   // than a string: a list holds millions of these, and neither the string's own 32 bytes nor an
   // allocation per name would pay for itself.
   const platform::NativeChar* fileName_ = nullptr;
-  platform::FileTime timeStamps_[3] = {0, 0, 0};
+  platform::FileTime lastWrite_ = 0;
+  std::uint64_t size_ = 0;
   // Which file the scan found: a deletion removes only that file.
   platform::FileIdentity identity_;
 };

@@ -227,6 +227,9 @@ inline constexpr int kStdoutFailedExitCode = 3;
 // flush fails or an earlier write did.
 bool WriteStdout(std::string_view text);
 bool FlushStdout();
+// As WriteStdout, except that a file or pipe gets the bytes themselves, never converted to the ANSI
+// code page: for output that is UTF-8 on every build (JSON Lines).
+bool WriteStdoutUtf8(std::string_view text);
 
 // Flushes standard output and ends the process with `code`, or with kStdoutFailedExitCode when
 // standard output could not be written. Never returns.
@@ -311,6 +314,9 @@ struct DirEntry {
   FileTime CreationTime = 0;
   FileTime LastWriteTime = 0;
   FileTime LastAccessTime = 0;
+  // The file's size in bytes as a listing shows it (POSIX st_size, of a symbolic link itself;
+  // Windows the end-of-file position).
+  std::uint64_t Size = 0;
   // Which file the entry was when it was read; a removal checks it again.
   FileIdentity Identity;
 };

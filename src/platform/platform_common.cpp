@@ -32,18 +32,32 @@ const FormatSettings& UserFormatSettings() {
   return settings;
 }
 
-bool WriteStdout(std::string_view text) {
+namespace {
+
+// Writes `text` to standard output, a file or pipe getting it through OutputBytes when
+// `convert`, else as it is.
+bool WriteStdoutText(std::string_view text, bool convert) {
   const bool console = StdoutIsConsole();
   if (console) {
     // A console that takes the text through its own call has no stream state to check.
     if (internal::WriteConsoleText(text)) return true;
   }
   std::string storage;
-  const std::string_view bytes = OutputBytes(text, &storage);
+  const std::string_view bytes = convert ? OutputBytes(text, &storage) : text;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   if (console && std::fflush(stdout) != 0) ok = false;
   // The error indicator stays set, so a failure of an earlier buffered write is seen here too.
   return ok && std::ferror(stdout) == 0;
+}
+
+}  // namespace
+
+bool WriteStdout(std::string_view text) {
+  return WriteStdoutText(text, true);
+}
+
+bool WriteStdoutUtf8(std::string_view text) {
+  return WriteStdoutText(text, false);
 }
 
 bool FlushStdout() {

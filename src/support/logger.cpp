@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/datetime.h"
+#include "support/json_lines.h"
 
 namespace kestrove {
 namespace {
@@ -48,13 +49,23 @@ void TLogger::SetFileWriter(
   fileWriter_ = std::move(writer);
 }
 
+void TLogger::SetExitRecord(std::function<std::string(int)> record) {
+  exitRecord_ = std::move(record);
+}
+
 void TLogger::Exit(int code) {
+  if (Json && code != 0 && exitRecord_ && Passes(1)) {
+    // Taken first: a write that fails comes back here, and must then only end the process.
+    const std::function<std::string(int)> record = std::move(exitRecord_);
+    exitRecord_ = nullptr;
+    WriteJson(record(code));
+  }
   if (exit_) exit_(code);
   platform::EndProcess(code);
 }
 
 void TLogger::Flush() {
-  if (!LogFile.empty() || output_) return;
+  if ((!LogFile.empty() && !Json) || output_) return;
   if (!platform::FlushStdout()) Exit(platform::kStdoutFailedExitCode);
 }
 
@@ -68,6 +79,7 @@ void TLogger::WriteOut(std::string_view text) {
 
 void TLogger::BeginLine() {
   line_.clear();
+  messageStart_ = 0;
   if (TimeStampFormat.empty()) return;
   const platform::DateTimeParts now = clock_ ? clock_() : platform::LocalNow();
   // Rendering the stamp is the costliest part of a line; within one second it cannot change
@@ -80,16 +92,41 @@ void TLogger::BeginLine() {
     stampTime_ = now;
   }
   line_ += stampText_;
+  messageStart_ = line_.size();
 }
 
-void TLogger::FinishLine() {
-  if (LogFile.empty()) {
+void TLogger::WriteJson(std::string_view json) {
+  if (output_) {
+    output_(json);
+  } else if (!platform::WriteStdoutUtf8(json)) {
+    Exit(platform::kStdoutFailedExitCode);
+  }
+}
+
+void TLogger::LogJson(std::uint8_t level, std::string_view json) {
+  if (Json && level <= Verbose) WriteJson(json);
+}
+
+void TLogger::FinishLine(std::uint8_t level) {
+  if (!LogFile.empty()) {
+    const int error =
+        fileWriter_ ? fileWriter_(LogFile, line_) : platform::AppendToFile(LogFile, line_);
+    if (error != 0) LogFileFailed(error);
+  } else if (!Json) {
     WriteOut(line_);
+  }
+  if (!Json) return;
+  if (recordSet_) {
+    if (!record_.empty()) WriteJson(record_);
     return;
   }
-  const int error =
-      fileWriter_ ? fileWriter_(LogFile, line_) : platform::AppendToFile(LogFile, line_);
-  if (error != 0) LogFileFailed(error);
+  std::string_view message(line_);
+  message.remove_prefix(messageStart_);
+  if (message.size() >= platform::kLineEnd.size() &&
+      message.substr(message.size() - platform::kLineEnd.size()) == platform::kLineEnd) {
+    message.remove_suffix(platform::kLineEnd.size());
+  }
+  WriteJson(JsonMessageLine(level == 0 ? "error" : "info", message));
 }
 
 void TLogger::OpenLogFile() {
@@ -103,6 +140,13 @@ void TLogger::LogFileFailed(int error) {
   std::string message = "Error " + std::to_string(error) + ": cannot write to file ";
   message += platform::FromNative(LogFile);
   if (message.size() > kMaxWriteErrorLength) message.resize(kMaxWriteErrorLength);
+  if (Json) {
+    // Standard output takes JSON: the error's object, then the record whose line was lost.
+    WriteJson(JsonMessageLine("error", message));
+    if (recordSet_ && !record_.empty()) WriteJson(record_);
+    recordSet_ = false;
+    Exit(kLogWriteExitCode);
+  }
   message += platform::kLineEnd;
   WriteOut(message);
   Exit(kLogWriteExitCode);
@@ -112,7 +156,7 @@ void TLogger::Log(std::uint8_t level, std::string_view text) {
   if (level > Verbose) return;
   BeginLine();
   line_ += text;
-  FinishLine();
+  FinishLine(level);
 }
 
 void TLogger::LogLn(std::uint8_t level, std::string_view text) {
@@ -120,7 +164,7 @@ void TLogger::LogLn(std::uint8_t level, std::string_view text) {
   BeginLine();
   line_ += text;
   line_ += platform::kLineEnd;
-  FinishLine();
+  FinishLine(level);
 }
 
 }  // namespace kestrove

@@ -5,6 +5,10 @@
 // to that file (opened and closed for every message). A log file or a standard output that cannot
 // be written ends the process with exit code 3. Suppressed messages cost one comparison: nothing
 // is formatted.
+//
+// In JSON mode standard output takes JSON Lines instead of text lines: each line that passes
+// becomes one object there ({"event":"error"} at level 0, {"event":"info"} above, or the object a
+// record names), while a log file, when set, still takes the text lines.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +36,8 @@ class TLogger {
   platform::NativeString LogFile;
   // Date-time format put before every message; empty means no time stamp.
   std::string TimeStampFormat;
+  // Whether standard output takes JSON Lines (see above) instead of the text lines.
+  bool Json = false;
 
   // Writes `text` (no line end added) when `level` passes. On a log-file failure it writes
   // "Error N: cannot write to file NAME" to standard output and ends the process with exit
@@ -49,7 +55,7 @@ class TLogger {
     if (level > Verbose) return;
     BeginLine();
     AppendMessage(&line_, tmpl, settings_->DecimalSeparator, args...);
-    FinishLine();
+    FinishLine(level);
   }
   template <class... Args>
   void LogFmtLn(std::uint8_t level, std::string_view tmpl, const Args&... args) {
@@ -57,8 +63,38 @@ class TLogger {
     BeginLine();
     AppendMessage(&line_, tmpl, settings_->DecimalSeparator, args...);
     line_ += platform::kLineEnd;
-    FinishLine();
+    FinishLine(level);
   }
+
+  // Whether a line of `level` is written.
+  bool Passes(std::uint8_t level) const { return level <= Verbose; }
+
+  // Writes a line as LogFmtLn does, except that in JSON mode standard output takes the line
+  // `json` (one object and its line end; nothing when empty) instead of the line's info or error
+  // object. `json` must stay valid during the call. Should the log file fail to take the text
+  // line, `json` follows the error's object on standard output (see LogFileFailed).
+  template <class... Args>
+  void LogRecordLn(std::uint8_t level, std::string_view json, std::string_view tmpl,
+                   const Args&... args) {
+    if (level > Verbose) return;
+    if (Json && LogFile.empty()) {
+      // No text line goes anywhere: nothing to format.
+      if (!json.empty()) WriteJson(json);
+      return;
+    }
+    record_ = json;
+    recordSet_ = true;
+    LogFmtLn(level, tmpl, args...);
+    recordSet_ = false;
+  }
+
+  // In JSON mode, writes the line `json` to standard output when `level` passes; otherwise
+  // nothing.
+  void LogJson(std::uint8_t level, std::string_view json);
+
+  // Sets what JSON mode writes last when the process ends through Exit with a code other than 0
+  // (an error): the line `record` makes from the exit code, written at level 1. Empty: nothing.
+  void SetExitRecord(std::function<std::string(int code)> record);
 
   // Writes "Error: " and the formatted template at level 0, then ends the process with
   // `exitCode`. Never returns.
@@ -104,9 +140,11 @@ class TLogger {
  private:
   // Starts a line in line_: the time stamp, when there is one.
   void BeginLine();
-  // Writes line_ to standard output or appends it to the log file; a log file that cannot be
-  // written ends the process.
-  void FinishLine();
+  // Writes line_ (a line of `level`) to standard output or appends it to the log file; in JSON
+  // mode standard output takes its object. A log file that cannot be written ends the process.
+  void FinishLine(std::uint8_t level);
+  // Writes a JSON line to standard output.
+  void WriteJson(std::string_view json);
   void WriteOut(std::string_view text);
   // Reports that the log file could not be written (error `error`) and ends the process.
   [[noreturn]] void LogFileFailed(int error);
@@ -122,6 +160,12 @@ class TLogger {
   std::string stampText_;
   // The line being written, kept to reuse its storage from line to line.
   std::string line_;
+  // Where the message starts in line_, after the time stamp.
+  size_t messageStart_ = 0;
+  // The JSON line of the record being written (LogRecordLn), while recordSet_.
+  std::string_view record_;
+  bool recordSet_ = false;
+  std::function<std::string(int)> exitRecord_;
 };
 
 }  // namespace kestrove

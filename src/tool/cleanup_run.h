@@ -1,6 +1,10 @@
 // The cleanup run: scans the working directory for every pattern into one age-sorted file list,
 // reports what it found, and deletes from the oldest end every file older than the minimum age
 // while more than the keep count of files would remain.
+//
+// It drives three steps: the plan decides (cleanup_plan.h), the removals here carry it out and
+// write nothing, and the report writes every line after the scans, the level-2 summary line and,
+// in the logger's JSON mode, the JSON objects with the summary object last (cleanup_report.h).
 #pragma once
 
 #include <cstdint>

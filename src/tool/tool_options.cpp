@@ -5,6 +5,7 @@
 #include "support/message_format.h"
 #include "support/paths.h"
 #include "support/text.h"
+#include "tool/cleanup_report.h"
 #include "tool/help.h"
 
 namespace kestrove {
@@ -140,6 +141,11 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
     case idTimeStampFormat:
       logger.TimeStampFormat = Showable(option.CurrentValue().GetText());
       break;
+    case idJson:
+      // From here on standard output takes JSON Lines; an error ends them with a summary.
+      logger.Json = static_cast<TOptionBoolean&>(option).Value();
+      logger.SetExitRecord([](int code) { return SummaryObject(TRunTotals(), code); });
+      break;
     default: break;
   }
 }
@@ -218,6 +224,9 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
   add(std::make_unique<TOptionText>(idExclude, "Exclude this file. May occur multiple times.",
                                     "exclude", vmRequired, false, false, "",
                                     std::vector<std::string>{"x", "exclude"}));
+  add(std::make_unique<TOptionBoolean>(idJson,
+                                       "Write JSON Lines to standard output instead of text lines.",
+                                       vmOptional, false, std::vector<std::string>{"json"}));
 
   options.OnOption = [&options, &context](TOptions&, TOptionBasic& option, std::string&,
                                           const TOptionOrigin&,

@@ -34,6 +34,7 @@ enum TToolOptionID : std::uint8_t {
   idDirectory = 9,
   idExclude = 10,
   idTimeStampFormat = 11,
+  idJson = 12,
 };
 
 // The configuration files read so far. A file counts as read when its name was met before (names

@@ -27,7 +27,9 @@ INSTANTIATE_TEST_SUITE_P(
             .Files(kWorkedExample)
             .Lines({"deleting (age=45.20): {dir}a.log", "deleting (age=31.00): {dir}b.log",
                     "skipped (age 30.00): {dir}c.log", "skipped (age 12.50): {dir}d.log",
-                    "skipped (age 0.30): {dir}e.log", "normal program termination with exitcode 0"})
+                    "skipped (age 0.30): {dir}e.log",
+                    "summary: 2 of 5 file(s) deleted, 0 failed, 2 B freed",
+                    "normal program termination with exitcode 0"})
             .Left({"c.log", "d.log", "e.log", "old.txt"}),
         // At the default level only the deletions are reported.
         Case("WorkedExampleDefaultLevel")
@@ -41,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
             .Files({{"a.log", 5}, {"b.log", 4}})
             .Lines({"skipped (to keep 3, age 5.00): {dir}a.log",
                     "skipped (to keep 3, age 4.00): {dir}b.log",
+                    "summary: 0 of 2 file(s) deleted, 0 failed, 0 B freed",
                     "normal program termination with exitcode 0"})
             .Left({"a.log", "b.log"}),
         // Fake mode counts like deleting but removes nothing.
@@ -50,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
             .Lines({"faked deleting (age=5.00): {dir}a.log",
                     "faked deleting (age=4.00): {dir}b.log",
                     "skipped (to keep 1, age 3.00): {dir}c.log",
+                    "summary: 2 of 3 file(s) would be deleted, 2 B would be freed",
                     "normal program termination with exitcode 0"})
             .Left({"a.log", "b.log", "c.log"}),
         Case("FakeFalse")
@@ -66,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case("NothingMatches")
             .Args({"-t=", "-v=2", "-p=*.none", "-D={dir}"})
             .Files({{"a.log", 3}})
-            .Lines({"normal program termination with exitcode 0"})
+            .Lines({"summary: 0 of 0 file(s) deleted, 0 failed, 0 B freed",
+                    "normal program termination with exitcode 0"})
             .Left({"a.log"}),
         // A directory without a trailing separator gets one in the paths.
         Case("DirectoryWithoutSeparator")

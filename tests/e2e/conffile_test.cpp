@@ -34,6 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
             .Lines({"deleting (age=10.00): {dir}w.log", "skipped (to keep 3, age 9.00): {dir}x.log",
                     "skipped (to keep 3, age 8.00): {dir}y.log",
                     "skipped (to keep 3, age 7.00): {dir}z.log",
+                    "summary: 1 of 4 file(s) deleted, 0 failed, 1 B freed",
                     "normal program termination with exitcode 0"})
             .Left({"x.log", "y.log", "z.log"}),
         Case("CommandLineAfterConfFileOverrides")
@@ -43,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
             .Lines({"deleting (age=10.00): {dir}w.log", "deleting (age=9.00): {dir}x.log",
                     "skipped (to keep 2, age 8.00): {dir}y.log",
                     "skipped (to keep 2, age 7.00): {dir}z.log",
+                    "summary: 2 of 4 file(s) deleted, 0 failed, 2 B freed",
                     "normal program termination with exitcode 0"})
             .Left({"y.log", "z.log"}),
         Case("SameFileTwiceOnCommandLine")
@@ -94,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
             .Texts({{"bin/cleanup.conf", {"-t=", "-p=*.log", "-D=..", "-k=5", "-v=0"}}})
             .Lines({"deleting (age=4.00): {dir}bin{/}..{/}a.log",
                     "deleting (age=3.00): {dir}bin{/}..{/}b.txt",
+                    "summary: 2 of 2 file(s) deleted, 0 failed, 2 B freed",
                     "normal program termination with exitcode 0"})
             .Left({"c.dat"}),
         // Help in the default file ends the process before the command line is read.

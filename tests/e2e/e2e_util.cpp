@@ -111,6 +111,8 @@ std::vector<std::string> HelpLines(const std::string& program, const ExampleName
       "  Print the version of this program and quit.",
       "-x|--exclude=<a non empty string>",
       "  Exclude this file. May occur multiple times.",
+      "--json[=<true|1|false|0>]",
+      "  Write JSON Lines to standard output instead of text lines.",
       "",
       std::string("Home page: <") + KESTROVE_E2E_HOMEPAGE + ">",
       "",

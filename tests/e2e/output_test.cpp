@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                           .Files({{"a.txt", 2}})
                           .Outputs({{"new.log",
                                      {"deleting (age=2.00): {dir}a.txt",
+                                      "summary: 1 of 1 file(s) deleted, 0 failed, 1 B freed",
                                       "normal program termination with exitcode 0"}}}),
                       // Errors go to the log file too.
                       Case("ErrorLine")
@@ -158,6 +159,8 @@ const std::vector<std::string> kDumpWithoutValues = {
     "defaultvalue=\"false\", 0 value(s) given",
     "TOptionText: ID=10, 2 name(s): \"x\", \"exclude\" Valuename=\"exclude\": "
     "defaultvalue=\"\", 0 value(s) given",
+    "TOptionBoolean: ID=12, 1 name(s): \"json\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
     kNoPattern,
 };
 
@@ -203,6 +206,8 @@ const std::vector<std::string> kDumpWithValues = {
     "TOptionText: ID=10, 2 name(s): \"x\", \"exclude\" Valuename=\"exclude\": "
     "defaultvalue=\"\", 1 value(s) given: given value=\"keep.log\", internal "
     "value=\"keep.log\", set by (Commandline)",
+    "TOptionBoolean: ID=12, 1 name(s): \"json\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
     "starting pattern search loop in directory {dir}:",
     "starting pattern search loop in directory {dir} with pattern *.txt",
     "scanning directory \"{dir}\" with pattern \"*.txt\":",
@@ -217,6 +222,7 @@ const std::vector<std::string> kDumpWithValues = {
     "re:starting deleting loop with time stamp [0-9]+\\.[0-9]{2}",
     "faked deleting (age=40.00): {dir}old.log",
     "ending deleting loop",
+    "summary: 1 of 1 file(s) would be deleted, 1 B would be freed",
     "normal program termination with exitcode 0",
 };
 

@@ -58,6 +58,7 @@ TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
     int keep;
     bool fake;
     std::vector<std::string> lines;  // "%s" stands for the directory
+    std::string summary;
     std::vector<std::string> left;
   };
   const Case cases[] = {
@@ -67,6 +68,7 @@ TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
        {"deleting (age=45.20): %sa.log", "deleting (age=31.00): %sb.log",
         "skipped (age 30.00): %sc.log", "skipped (age 12.50): %sd.log",
         "skipped (age 0.30): %se.log"},
+       "summary: 2 of 5 file(s) deleted, 0 failed, 2 B freed",
        {"c.log", "d.log", "e.log"}},
       {30,
        4,
@@ -74,6 +76,7 @@ TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
        {"deleting (age=45.20): %sa.log", "skipped (to keep 4, age 31.00): %sb.log",
         "skipped (to keep 4, age 30.00): %sc.log", "skipped (to keep 4, age 12.50): %sd.log",
         "skipped (to keep 4, age 0.30): %se.log"},
+       "summary: 1 of 5 file(s) deleted, 0 failed, 1 B freed",
        {"b.log", "c.log", "d.log", "e.log"}},
       {0,
        0,
@@ -81,6 +84,7 @@ TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
        {"deleting (age=45.20): %sa.log", "deleting (age=31.00): %sb.log",
         "deleting (age=30.00): %sc.log", "deleting (age=12.50): %sd.log",
         "deleting (age=0.30): %se.log"},
+       "summary: 5 of 5 file(s) deleted, 0 failed, 5 B freed",
        {}},
       {0,
        5,
@@ -88,6 +92,7 @@ TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
        {"skipped (to keep 5, age 45.20): %sa.log", "skipped (to keep 5, age 31.00): %sb.log",
         "skipped (to keep 5, age 30.00): %sc.log", "skipped (to keep 5, age 12.50): %sd.log",
         "skipped (to keep 5, age 0.30): %se.log"},
+       "summary: 0 of 5 file(s) deleted, 0 failed, 0 B freed",
        kExampleNames},
       {12,
        1,
@@ -95,6 +100,7 @@ TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
        {"faked deleting (age=45.20): %sa.log", "faked deleting (age=31.00): %sb.log",
         "faked deleting (age=30.00): %sc.log", "faked deleting (age=12.50): %sd.log",
         "skipped (to keep 1, age 0.30): %se.log"},
+       "summary: 4 of 5 file(s) would be deleted, 4 B would be freed",
        kExampleNames},
   };
   for (const Case& c : cases) {
@@ -109,6 +115,7 @@ TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
       expected.push_back(line.substr(0, line.find("%s")) + Dir() +
                          line.substr(line.find("%s") + 2));
     }
+    expected.push_back(c.summary);
     expected.push_back("normal program termination with exitcode 0");
     EXPECT_EQ(Run(), expected);
     EXPECT_EQ(Left(kExampleNames), c.left);
@@ -152,6 +159,7 @@ TEST_F(CleanupRunTest, ProgressLinesAtVerboseFour) {
                        "skipped (age 12.50): " + d + "d.log",
                        "skipped (age 0.30): " + d + "e.log",
                        "ending deleting loop",
+                       "summary: 2 of 5 file(s) deleted, 0 failed, 2 B freed",
                        "normal program termination with exitcode 0",
                    }));
 }
@@ -190,6 +198,7 @@ TEST_F(CleanupRunTest, FileOfTwoPatternsIsCountedOnce) {
 TEST_F(CleanupRunTest, FutureFileIsKeptAtAgeMinZero) {
   MakeFile("future.log", -1);
   EXPECT_EQ(Run(), (std::vector<std::string>{"skipped (age -1.00): " + Dir() + "future.log",
+                                             "summary: 0 of 1 file(s) deleted, 0 failed, 0 B freed",
                                              "normal program termination with exitcode 0"}));
   EXPECT_TRUE(Exists("future.log"));
 }
@@ -289,6 +298,7 @@ TEST_F(CleanupRunTest, LongPathIsScannedAndDeletedThroughThePrefix) {
   run_.Settings.WorkDir = platform::FromNative(deep);
   const std::string shown = (platform::kWindowsPaths ? "\\\\?\\" : "") + platform::FromNative(path);
   EXPECT_EQ(Run(), (std::vector<std::string>{"deleting (age=10.00): " + shown,
+                                             "summary: 1 of 1 file(s) deleted, 0 failed, 1 B freed",
                                              "normal program termination with exitcode 0"}));
   EXPECT_FALSE(platform::testing::PathExists(LongPathForm<platform::NativeChar>(path)));
 }

@@ -402,5 +402,54 @@ TEST(CleanupLogFileTest, OpenedBeforeTheFirstRemoval) {
   }
 }
 
+// Without a log file files go in batches of at most 4096 names, each in the order the scan found
+// them, and a batch's lines are all written before the next batch's first removal. Two names of
+// one file straddling the boundary are not split: the batch ends before them, and they go
+// together in the next.
+TEST(CleanupBatches, GroupAcrossTheBoundaryGoesInOneBatch) {
+  constexpr int kFiles = 4100;
+  VirtualDisk disk;
+  disk.Dir = N("v") + NativeString(1, platform::kPathSeparator);
+  // Enumerated youngest first: the scan order is the reverse of the list order. List index i is
+  // enumeration position kFiles - 1 - i; list entries 4095 and 4096 are one file.
+  const auto name = [](int listIndex) {
+    std::string text = std::to_string(listIndex);
+    return "f" + std::string(4 - text.size(), '0') + text + ".log";
+  };
+  for (int k = 0; k < kFiles; ++k) {
+    const int listIndex = kFiles - 1 - k;
+    const std::uint64_t inode = listIndex == 4096 ? 4095 : static_cast<std::uint64_t>(listIndex);
+    disk.Entries.push_back(
+        {N(name(listIndex)), DaysAgo(10) - static_cast<FileTime>(k), inode, true, 0, 10});
+  }
+  FixedClock clock({kNow, 0});
+  testing::CleanupFixture run(1, disk.Dir);
+  run.Settings.AgeMin = 1;
+  std::vector<std::pair<std::string, size_t>> linesAtRemoval;
+  disk.BeforeRemove = [&](const NativeString& removed) {
+    linesAtRemoval.emplace_back(platform::FromNative(removed), Lines(run.Log.Output).size());
+  };
+  EXPECT_EQ(run.Run({}, &clock, &disk), 0);
+  EXPECT_TRUE(disk.Entries.empty());
+  // The first batch: list entries 4094 down to 0 (4095 names), before any line.
+  ASSERT_EQ(linesAtRemoval.size(), static_cast<size_t>(kFiles));
+  EXPECT_EQ(linesAtRemoval[0], std::make_pair(name(4094), size_t{0}));
+  EXPECT_EQ(linesAtRemoval[4094], std::make_pair(name(0), size_t{0}));
+  // The second: 4099 down to 4095, the file's two names together, after the first's lines.
+  const std::vector<std::pair<std::string, size_t>> second(linesAtRemoval.begin() + 4095,
+                                                           linesAtRemoval.end());
+  EXPECT_EQ(second, (std::vector<std::pair<std::string, size_t>>{{name(4099), 4095},
+                                                                 {name(4098), 4095},
+                                                                 {name(4097), 4095},
+                                                                 {name(4096), 4095},
+                                                                 {name(4095), 4095}}));
+  // One line per name, in list order.
+  const std::vector<std::string> lines = Lines(run.Log.Output);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kFiles));
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_NE(lines[static_cast<size_t>(i)].find(name(i)), std::string::npos) << i;
+  }
+}
+
 }  // namespace
 }  // namespace kestrove

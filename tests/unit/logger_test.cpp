@@ -28,6 +28,39 @@ TEST(Logger, WorkedExampleLine) {
   EXPECT_EQ(Lines(log.Output).size(), 1u);
 }
 
+// In JSON mode each line that passes is one object without its time stamp: an error at level 0,
+// info above; a record's own object replaces it; an error's exit ends with the exit record.
+TEST(Logger, JsonModeWritesOneObjectPerLine) {
+  MemoryLogger log(2);
+  log.Json = true;
+  log.LogFmtLn(0, "Error: invalid value \"%s\" for option -k", "x");
+  log.LogLn(2, "normal program termination with exitcode 0");
+  log.LogLn(3, "not written");
+  log.LogRecordLn(1, "{\"event\":\"delete\"}" + kEnd, "deleting (age=%.2f): %s", 1.0, "a.log");
+  log.SetExitRecord([](int code) { return "{\"exit\":" + std::to_string(code) + "}" + kEnd; });
+  EXPECT_THROW(log.Exit(1), ExitCalled);
+  EXPECT_EQ(log.Output,
+            "{\"event\":\"error\",\"message\":\"Error: invalid value \\\"x\\\" for option -k\"}" +
+                kEnd +
+                "{\"event\":\"info\",\"message\":\"normal program termination with exitcode 0\"}" +
+                kEnd + "{\"event\":\"delete\"}" + kEnd + "{\"exit\":1}" + kEnd);
+}
+
+// With a log file in JSON mode the file takes the text lines, stamps and all.
+TEST(Logger, JsonModeKeepsTheLogFileText) {
+  MemoryLogger log(1);
+  std::string file;
+  log.LogFile = N("run.log");
+  log.SetFileWriter([&file](const platform::NativeString&, std::string_view data) {
+    file += data;
+    return 0;
+  });
+  log.Json = true;
+  log.LogRecordLn(1, "{}" + kEnd, "deleting (age=%.2f): %s", 1.0, "a.log");
+  EXPECT_EQ(file, "03/05/24 14:07:09 deleting (age=1.00): a.log" + kEnd);
+  EXPECT_EQ(log.Output, "{}" + kEnd);
+}
+
 // An argument that counts how often it is turned into text.
 struct CountingArg {
   int* conversions;

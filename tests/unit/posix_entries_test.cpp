@@ -79,7 +79,7 @@ TEST_F(PosixEntriesTest, TimeBeyondTheFileTimeRangeStaysInTheFuture) {
     run.Reset();
     EXPECT_EQ(run.Run(), 0);
     const std::vector<std::string> lines = run.OutputLines();
-    ASSERT_EQ(lines.size(), 2u) << run.Log.Output;
+    ASSERT_EQ(lines.size(), 3u) << run.Log.Output;
     EXPECT_EQ(lines[0].rfind("skipped (age -", 0), 0u) << lines[0];
     EXPECT_TRUE(pt::PathExists(path));
     pt::RemoveFile(path);

@@ -29,6 +29,7 @@ class VirtualScan final : public platform::DirectoryScan {
       entry->CreationTime = e.LastWrite;
       entry->LastWriteTime = e.LastWrite;
       entry->LastAccessTime = e.LastWrite;
+      entry->Size = e.Size;
       entry->Identity = {kVolume, e.Inode};
       return true;
     }
@@ -81,6 +82,7 @@ bool VirtualDisk::ReadIdentity(const platform::NativeString& path,
 
 int VirtualDisk::Remove(const platform::NativeString& name, const platform::FileIdentity& identity,
                         platform::FileTime lastWriteTime) {
+  if (BeforeRemove) BeforeRemove(name);
   const auto found =
       std::find_if(Entries.begin(), Entries.end(), [&](const Entry& e) { return e.Name == name; });
   if (found == Entries.end() || !(platform::FileIdentity{kVolume, found->Inode} == identity) ||

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ class VirtualDisk final : public TDiskInterface {
     bool Listable = true;
     // The error examining the entry gives (it is then skipped), or 0.
     int ExamineError = 0;
+    // The file's size in bytes.
+    std::uint64_t Size = 0;
   };
 
   // The directory's path as the run names it, with a trailing separator.
@@ -46,6 +49,8 @@ class VirtualDisk final : public TDiskInterface {
   std::size_t ReadFailsAfter = 0;
   // The names removed, in the order of their removal.
   std::vector<platform::NativeString> Removed;
+  // Called with the name before each removal is tried, when set.
+  std::function<void(const platform::NativeString& name)> BeforeRemove;
 
   // Returns whether an entry named `name` is there.
   bool Has(const std::string& name) const;

@@ -131,6 +131,7 @@ class PosixDirectoryScan final : public DirectoryScan {
       entry->CreationTime = found.creationTime;
       entry->LastWriteTime = found.lastWriteTime;
       entry->LastAccessTime = found.lastAccessTime;
+      entry->Size = found.size;
       entry->Identity = found.identity;
       return true;
     }
@@ -179,6 +180,7 @@ class PosixDirectoryScan final : public DirectoryScan {
     FileTime creationTime = 0;
     FileTime lastWriteTime = 0;
     FileTime lastAccessTime = 0;
+    std::uint64_t size = 0;
   };
 
   // Reads the next group of at most kReadAheadGroup wanted names into ahead_ and stats them:
@@ -231,6 +233,7 @@ class PosixDirectoryScan final : public DirectoryScan {
     a->creationTime = ToFileTime(st.st_ctim);
     a->lastWriteTime = ToFileTime(st.st_mtim);
     a->lastAccessTime = ToFileTime(st.st_atim);
+    a->size = static_cast<std::uint64_t>(st.st_size);
   }
 
   // Stats the entries of ahead_ through the ring. Returns false, having filled in nothing that
@@ -258,6 +261,7 @@ class PosixDirectoryScan final : public DirectoryScan {
             a.creationTime = ToFileTime(st.stx_ctime);
             a.lastWriteTime = ToFileTime(st.stx_mtime);
             a.lastAccessTime = ToFileTime(st.stx_atime);
+            a.size = st.stx_size;
           }
         });
     refused = refused || reported != aheadCount_;
@@ -301,7 +305,7 @@ class PosixDirectoryScan final : public DirectoryScan {
   static constexpr std::size_t kReadAheadGroup = 256;
   // The statx fields the scan reads.
   static constexpr unsigned kScanFields =
-      STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_ATIME;
+      STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_ATIME | STATX_SIZE;
 
   void GiveUpRing() {
     ring_.reset();

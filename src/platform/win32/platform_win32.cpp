@@ -239,6 +239,7 @@ class Win32DirectoryScan final : public DirectoryScan {
       entry->CreationTime = ToFileTime(record->CreationTime);
       entry->LastWriteTime = ToFileTime(record->LastWriteTime);
       entry->LastAccessTime = ToFileTime(record->LastAccessTime);
+      entry->Size = static_cast<std::uint64_t>(record->EndOfFile.QuadPart);
       entry->Identity.Volume = volume_;
       entry->Identity.Index = static_cast<std::uint64_t>(record->FileId.QuadPart);
       return true;

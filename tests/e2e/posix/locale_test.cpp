@@ -34,6 +34,14 @@ INSTANTIATE_TEST_SUITE_P(
             .Lines({"re:[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}( [0-9]{2}:[0-9]{2}:[0-9]{2})? "
                     "deleting \\(age=2,50\\): .*a\\.log"})
             .Left({"b.txt"}),
+        // The summary's size has the locale's decimal comma too (1,601 bytes: 1.56 KiB).
+        Case("GermanSummary")
+            .Env(LocaleEnv("de_DE.UTF-8"))
+            .Args({"-t=", "-v=2", "-p=*.txt", "-D={dir}"})
+            .Texts({{"big.txt", {std::string(1600, 'x')}}})
+            .Lines({"re:deleting \\(age=0,00\\): .*big\\.txt",
+                    "summary: 1 of 1 file(s) deleted, 0 failed, 1,6 KiB freed",
+                    "normal program termination with exitcode 0"}),
         // Japanese: glibc's pictures have no separator between the fields ("%Y年%m月%d日"), so
         // "/" and ":" stay "/" and ":", whole characters.
         Case("Japanese")

@@ -1,0 +1,199 @@
+#include "tool/cleanup_report.h"
+
+#include <utility>
+
+#include "support/json_lines.h"
+
+namespace kestrove {
+namespace {
+
+// Whether a name of a file with several names gets no line: it was gone ("no entry") by its
+// removal while another name of the file was removed, as the old name of a file renamed during
+// the read is. A name that failed otherwise gets its failed line.
+bool PassedOver(int error, bool otherNameRemoved) {
+  return otherNameRemoved && error == platform::DirectoryScan::kEntryGone;
+}
+
+}  // namespace
+
+std::string FormatByteSize(std::uint64_t bytes, char decimalSeparator) {
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  std::uint64_t tenths = 0;
+  size_t unit = 0;
+  for (;; ++unit) {
+    const unsigned shift = 10 * static_cast<unsigned>(unit + 1);
+    const std::uint64_t size = std::uint64_t{1} << shift;
+    // Tenths of the unit, rounded half away from zero; in parts, so that nothing overflows.
+    tenths = (bytes >> shift) * 10 + ((bytes & (size - 1)) * 10 + size / 2) / size;
+    if (tenths < 10240 || unit + 1 == std::size(kUnits)) break;
+  }
+  std::string text = std::to_string(tenths / 10);
+  text += decimalSeparator;
+  text += static_cast<char>('0' + tenths % 10);
+  text += ' ';
+  text += kUnits[unit];
+  return text;
+}
+
+std::string SummaryObject(const TRunTotals& totals, int exitCode) {
+  return TJsonObject("summary")
+      .Integer("listed", totals.Listed)
+      .Integer("deleted", totals.Deleted)
+      .Integer("failed", totals.Failed)
+      .Unsigned("bytes_freed", totals.BytesFreed)
+      .Bool("fake", totals.Fake)
+      .Integer("exit_code", exitCode)
+      .Line();
+}
+
+TCleanupReport::TCleanupReport(TLogger& logger, const TCleanupSettings& settings,
+                               const TFileList& list, const TCleanupPlan& plan)
+    : logger_(logger), settings_(settings), list_(list), plan_(plan) {
+  totals_.Listed = plan.Files();
+  totals_.Fake = settings.Fake;
+  logger_.SetExitRecord([this](int code) { return SummaryObject(totals_, code); });
+}
+
+TCleanupReport::~TCleanupReport() {
+  logger_.SetExitRecord([totals = totals_](int code) { return SummaryObject(totals, code); });
+}
+
+void TCleanupReport::ReportFound(TLogger& logger, const TCleanupSettings& settings,
+                                 const TFileList& list) {
+  logger.LogFmtLn(3, "found total %d matching files in directory %s", list.GetCount(),
+                  settings.WorkDir);
+  if (logger.Passes(4)) {
+    logger.LogFmtLn(4, "%d entries in sorted file list:", list.GetCount());
+    for (int i = 0; i < list.GetCount(); ++i) {
+      const TFileListItem& item = *list.GetItem(i);
+      logger.LogFmtLn(4, "index=%d, Filename=%s, age=%f, date=%s", i, DiskName{item.FileName()},
+                      item.Age(ftLastWrite), item.DateText(ftLastWrite));
+    }
+  }
+  // Counting converts every file time; do it only for a line that is written.
+  if (logger.Passes(3)) {
+    logger.LogFmtLn(3, "%d files are older than %d days",
+                    list.CountOlderThan(settings.AgeMin, ftLastWrite), settings.AgeMin);
+  }
+}
+
+void TCleanupReport::ReportStart() {
+  logger_.LogFmtLn(3, "starting deleting loop with time stamp %f", list_.ReferenceTime);
+}
+
+void TCleanupReport::ReportEntries(int begin, int end, const TRemovalResults& results) {
+  for (int index = begin; index < end; ++index) {
+    switch (plan_.Fate(index)) {
+      case efGoesForAge: {
+        const std::vector<int>* group = plan_.GroupOf(index);
+        // Every name of a file is removed with its first: the file's outcome is known there.
+        if (!group || group->front() == index) CountFile(index, results);
+        const int error = settings_.Fake ? 0 : results.ErrorOf(index);
+        if (group && PassedOver(error, results.AnyNameRemoved(*group))) break;
+        if (ReportDeletion(index, error)) anyFailed_ = true;
+        break;
+      }
+      case efSkippedAge: ReportSkip(index, "age"); break;
+      case efSkippedKeep: break;
+    }
+  }
+}
+
+void TCleanupReport::CountFile(int index, const TRemovalResults& results) {
+  bool failed = false;
+  if (!settings_.Fake) {
+    if (const std::vector<int>* group = plan_.GroupOf(index)) {
+      const bool anyRemoved = results.AnyNameRemoved(*group);
+      for (const int member : *group) {
+        const int error = results.ErrorOf(member);
+        if (error != 0 && !PassedOver(error, anyRemoved)) failed = true;
+      }
+    } else {
+      failed = results.ErrorOf(index) != 0;
+    }
+  }
+  if (failed) {
+    ++totals_.Failed;
+  } else {
+    ++totals_.Deleted;
+    totals_.BytesFreed += list_.GetItem(index)->Size();
+  }
+}
+
+bool TCleanupReport::ReportDeletion(int index, int error) {
+  const bool fake = settings_.Fake;
+  const bool failed = !fake && error != 0;
+  if (!logger_.Passes(failed ? 0 : 1)) return failed;  // no line to write
+  const TFileListItem& item = *list_.GetItem(index);
+  const double age = item.Age(ftLastWrite);
+  const platform::NativeString path = item.FullPath();
+  std::string json;
+  if (logger_.Json) {
+    bool lossy = false;
+    TJsonObject object("delete");
+    object.Text("path", Utf8FromNativeLossy(path, &lossy))
+        .Fixed2("age_days", age)
+        .Unsigned("size", item.Size())
+        .Bool("fake", fake);
+    if (failed) object.Integer("error", error);
+    if (lossy) object.Bool("path_lossy", true);
+    json = object.Line();
+  }
+  if (fake) {
+    logger_.LogRecordLn(1, json, "faked deleting (age=%.2f): %s", age, DiskName{path});
+  } else if (failed) {
+    logger_.LogRecordLn(0, json, "deleting (age=%.2f): %s - failed with error %d", age,
+                        DiskName{path}, error);
+  } else {
+    logger_.LogRecordLn(1, json, "deleting (age=%.2f): %s", age, DiskName{path});
+  }
+  return failed;
+}
+
+void TCleanupReport::ReportSkip(int index, const char* reason) {
+  if (!logger_.Passes(2)) return;
+  const TFileListItem& item = *list_.GetItem(index);
+  const double age = item.Age(ftLastWrite);
+  const platform::NativeString path = item.FullPath();
+  std::string json;
+  if (logger_.Json) {
+    bool lossy = false;
+    TJsonObject object("skip");
+    object.Text("path", Utf8FromNativeLossy(path, &lossy))
+        .Fixed2("age_days", age)
+        .Text("reason", reason);
+    if (lossy) object.Bool("path_lossy", true);
+    json = object.Line();
+  }
+  if (plan_.Fate(index) == efSkippedKeep) {
+    logger_.LogRecordLn(2, json, "skipped (to keep %d, age %.2f): %s", settings_.KeepCount, age,
+                        DiskName{path});
+  } else {
+    logger_.LogRecordLn(2, json, "skipped (age %.2f): %s", age, DiskName{path});
+  }
+}
+
+int TCleanupReport::Finish(int exitCode) {
+  logger_.LogLn(3, "ending deleting loop");
+  if (logger_.Passes(2)) {
+    for (int index = 0; index < plan_.Count(); ++index) {
+      if (plan_.Fate(index) == efSkippedKeep) ReportSkip(index, "keep");
+    }
+  }
+  if (anyFailed_) exitCode = kDeleteFailedExitCode;
+  const std::string freed = FormatByteSize(totals_.BytesFreed, logger_.Settings().DecimalSeparator);
+  // The summary object, written last, stands for this line in JSON mode.
+  if (settings_.Fake) {
+    logger_.LogRecordLn(2, "", "summary: %d of %d file(s) would be deleted, %s would be freed",
+                        totals_.Deleted, totals_.Listed, freed);
+  } else {
+    logger_.LogRecordLn(2, "", "summary: %d of %d file(s) deleted, %d failed, %s freed",
+                        totals_.Deleted, totals_.Listed, totals_.Failed, freed);
+  }
+  logger_.LogFmtLn(2, "normal program termination with exitcode %d", exitCode);
+  logger_.LogJson(1, SummaryObject(totals_, exitCode));
+  return exitCode;
+}
+
+}  // namespace kestrove
