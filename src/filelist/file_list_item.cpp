@@ -118,11 +118,11 @@ bool TFileListItem::ReportDeletion(bool fake, int error) const {
     return true;
   }
   if (error != 0) {
-    logger.LogFmtLn(0, "deleting (age=%.2f): %s - failed with error %d", age, DiskName{path},
-                    error);
+    logger.RecordFmtLn(0, "deleting (age=%.2f): %s - failed with error %d", age, DiskName{path},
+                       platform::DirectoryScan::ErrorNumber(error));
     return false;
   }
-  logger.LogFmtLn(1, "deleting (age=%.2f): %s", age, DiskName{path});
+  logger.RecordFmtLn(1, "deleting (age=%.2f): %s", age, DiskName{path});
   return true;
 }
 

@@ -39,9 +39,9 @@ struct TFileRef {
   platform::FileTime LastWriteTime = 0;
 
   // Deletes the file without a word, through the directory the scan opened, if the name still
-  // names the file the scan found. Returns 0, or the system's error code: 2 when the file is gone
-  // or the name now names another file (nothing is removed then), and when the directory was
-  // never opened.
+  // names the file the scan found. Returns 0, or what DirectoryScan::Remove returns: kEntryGone
+  // when the name is gone (also when the directory was never opened), kEntryReplaced when it now
+  // names another file (nothing is removed then), or the system's error code.
   int RemoveFromDisk() const;
 };
 
@@ -120,7 +120,8 @@ class TFileListItem {
   // The two halves of DeleteOnDisk, for a caller that removes a batch of files before reporting
   // them. The file is removed through FileRef (see TFileRef::RemoveFromDisk). ReportDeletion
   // writes the line DeleteOnDisk would have written for a removal that ended with `error`
-  // (ignored in fake mode) and returns what DeleteOnDisk would have returned.
+  // (ignored in fake mode; shown as DirectoryScan::ErrorNumber gives it, so a replaced name
+  // fails with error 2) and returns what DeleteOnDisk would have returned.
   TFileRef FileRef() const { return {directory_, fileName_, identity_, timeStamps_[ftLastWrite]}; }
   bool ReportDeletion(bool fake, int error) const;
 

@@ -105,6 +105,11 @@ void TLogger::LogFileFailed(int error) {
   if (message.size() > kMaxWriteErrorLength) message.resize(kMaxWriteErrorLength);
   message += platform::kLineEnd;
   WriteOut(message);
+  if (recording_) {
+    // The removal is done: its line must reach some reader.
+    recording_ = false;
+    WriteOut(line_);
+  }
   Exit(kLogWriteExitCode);
 }
 

@@ -3,8 +3,8 @@
 // Every message has a level; it is written only when the level is not above `Verbose`, with a
 // time stamp made from `TimeStampFormat`, to standard output or, once `LogFile` is set, appended
 // to that file (opened and closed for every message). A log file or a standard output that cannot
-// be written ends the process with exit code 3. Suppressed messages cost one comparison: nothing
-// is formatted.
+// be written ends the process with exit code 3; a removal's line that the log file cannot take
+// goes to standard output first. Suppressed messages cost one comparison: nothing is formatted.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +60,17 @@ class TLogger {
     FinishLine();
   }
 
+  // Writes the line of something done that cannot be undone, a removal, like LogFmtLn. When the
+  // log file cannot take it, "Error N: cannot write to file NAME" and then this very line go to
+  // standard output before the process ends with exit code 3: no removal goes unrecorded, also
+  // on a full disk.
+  template <class... Args>
+  void RecordFmtLn(std::uint8_t level, std::string_view tmpl, const Args&... args) {
+    recording_ = true;
+    LogFmtLn(level, tmpl, args...);
+    recording_ = false;
+  }
+
   // Writes "Error: " and the formatted template at level 0, then ends the process with
   // `exitCode`. Never returns.
   template <class... Args>
@@ -108,7 +119,8 @@ class TLogger {
   // written ends the process.
   void FinishLine();
   void WriteOut(std::string_view text);
-  // Reports that the log file could not be written (error `error`) and ends the process.
+  // Reports that the log file could not be written (error `error`), followed by the line that
+  // failed when it records something done (see RecordFmtLn), and ends the process.
   [[noreturn]] void LogFileFailed(int error);
 
   const platform::FormatSettings* settings_;
@@ -122,6 +134,8 @@ class TLogger {
   std::string stampText_;
   // The line being written, kept to reuse its storage from line to line.
   std::string line_;
+  // Whether line_ records something done (see RecordFmtLn).
+  bool recording_ = false;
 };
 
 }  // namespace kestrove

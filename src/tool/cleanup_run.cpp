@@ -279,6 +279,8 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
       }
       error = groupErrors[index];
     }
+    // Only a name that is gone may pass without a line: one that names another file now is a
+    // failed removal like any other.
     if (group && error == platform::DirectoryScan::kEntryGone &&
         removedGroups.count(group->front()) != 0) {
       return;  // another name of this file was removed; this one was gone already

@@ -92,31 +92,54 @@ TEST_P(CleanupSeamsTest, RenamedDuringTheReadKeepsOnePlace) {
 }
 
 // A file with several names goes as a whole: each removed name has its line, and a name already
-// gone (the old name of a renamed file) is passed over without one. When no name can be removed
-// the failures are reported.
+// gone (the old name of a renamed file) is passed over without one. A name that names another
+// file by then (swapped) is not gone: it fails with error 2 and exit code 5, the new file stays,
+// and the file's other name is still removed. When no name can be removed the failures are
+// reported.
 TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesGoesAsAWhole) {
+  // What becomes of a name of the file between the scan and the removals.
+  enum Fate { kThere, kGone, kSwapped };
   struct Case {
     const char* name;
-    bool oldNameGone;
-    bool fileGone;
+    Fate a;                          // of a.log, the older name
+    Fate b;                          // of b.log
     std::vector<std::string> lines;  // "%s" stands for the directory
     std::vector<std::string> left;
     int code;
   };
   const Case cases[] = {
       {"HardLinks",
-       false,
-       false,
+       kThere,
+       kThere,
        {"deleting (age=10.00): %sa.log", "deleting (age=10.00): %sb.log"},
        {"young.log"},
        0},
-      {"RenamedOldNameGone", true, false, {"deleting (age=10.00): %sb.log"}, {"young.log"}, 0},
+      {"RenamedOldNameGone", kGone, kThere, {"deleting (age=10.00): %sb.log"}, {"young.log"}, 0},
       {"AllNamesGone",
-       true,
-       true,
+       kGone,
+       kGone,
        {"deleting (age=10.00): %sa.log - failed with error 2",
         "deleting (age=10.00): %sb.log - failed with error 2"},
        {"young.log"},
+       5},
+      {"SecondNameSwapped",
+       kThere,
+       kSwapped,
+       {"deleting (age=10.00): %sa.log", "deleting (age=10.00): %sb.log - failed with error 2"},
+       {"young.log", "b.log"},
+       5},
+      {"FirstNameSwapped",
+       kSwapped,
+       kThere,
+       {"deleting (age=10.00): %sa.log - failed with error 2", "deleting (age=10.00): %sb.log"},
+       {"young.log", "a.log"},
+       5},
+      {"OneNameGoneTheOtherSwapped",
+       kGone,
+       kSwapped,
+       {"deleting (age=10.00): %sa.log - failed with error 2",
+        "deleting (age=10.00): %sb.log - failed with error 2"},
+       {"young.log", "b.log"},
        5},
   };
   for (const Case& c : cases) {
@@ -126,16 +149,29 @@ TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesGoesAsAWhole) {
     Add("young.log", DaysAgo(1), 5);
     Add("b.log", DaysAgo(10), 4);
     run_.Settings.KeepCount = 1;
-    const auto change = [&] {
-      if (c.oldNameGone) disk_.Entries.erase(disk_.Entries.begin());
-      if (c.fileGone) disk_.Entries.pop_back();
+    // Gone: the entry is taken out. Swapped: another file (inode 9) takes the name, with the
+    // same time, as a rename onto the name leaves it.
+    const auto change = [&](const std::string& name, Fate fate) {
+      const auto entry =
+          std::find_if(disk_.Entries.begin(), disk_.Entries.end(),
+                       [&](const VirtualDisk::Entry& e) { return e.Name == N(name); });
+      if (fate == kGone) disk_.Entries.erase(entry);
+      if (fate == kSwapped) {
+        disk_.Entries.erase(entry);
+        Add(name, DaysAgo(10), 9);
+      }
     };
     std::vector<std::string> expected;
     for (const std::string& line : c.lines) {
       expected.push_back(line.substr(0, line.find("%s")) + run_.Settings.WorkDir +
                          line.substr(line.find("%s") + 2));
     }
-    EXPECT_EQ(Run(c.code, change), expected);
+    EXPECT_EQ(Run(c.code,
+                  [&] {
+                    change("a.log", c.a);
+                    change("b.log", c.b);
+                  }),
+              expected);
     EXPECT_EQ(disk_.Names(), c.left);
   }
 }

@@ -8,6 +8,7 @@
 #include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
@@ -164,7 +165,16 @@ class PosixDirectoryScan final : public DirectoryScan {
     if (fstatat(dirfd(dir_), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!(IdentityOf(st) == identity) || ToFileTime(st.st_mtim) != lastWriteTime ||
         !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
-      return kEntryGone;
+      return kEntryReplaced;
+    }
+    // A link stays the same link when its target changes: one that leads to a directory now (its
+    // target replaced by a directory since the scan) is not removed, as no scan lists one; nor is
+    // one whose target cannot be examined now.
+    if (S_ISLNK(st.st_mode)) {
+      bool toFileOrNowhere = false;
+      const int linkError = LinkTarget(name, &toFileOrNowhere);
+      if (linkError != 0) return linkError;
+      if (!toFileOrNowhere) return EISDIR;
     }
     return unlinkat(dirfd(dir_), name, 0) == 0 ? 0 : errno;
   }
@@ -455,7 +465,9 @@ int AppendToFile(const NativeString& name, std::string_view data) {
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
-  close(fd);
+  // Closing is the last step of the write: a file system may report only here that what was
+  // written is lost (NFS, a quota).
+  if (close(fd) != 0 && result == 0) result = errno;
   return result;
 }
 
@@ -549,8 +561,18 @@ std::string_view OutputBytes(std::string_view text, std::string*) {
   return text;
 }
 
-bool internal::WriteConsoleText(std::string_view) {
-  return false;
+internal::ConsoleWrite internal::WriteConsoleText(std::string_view) {
+  return ConsoleWrite::kNotTaken;
+}
+
+void StartProcess() {
+  // Both signals would end the process at a write, between a removal and its line; ignored, the
+  // write fails with EPIPE or EFBIG and the run ends as after any failed write.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int* error) {
