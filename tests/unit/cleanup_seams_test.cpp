@@ -438,5 +438,71 @@ TEST(CleanupLogFileTest, OpenedBeforeTheFirstRemoval) {
   }
 }
 
+// No removal goes unrecorded, also on a full disk: when the log file cannot take a removal's
+// line, the error and then that line go to standard output, and the run stops before the next
+// removal with exit code 3. A failed removal's line is a record too.
+TEST(CleanupLogFileTest, LineTheLogCannotTakeGoesToStandardOutput) {
+  struct Case {
+    const char* name;
+    int failingLine;  // the removal line whose write fails, counted from 1
+    bool bReplaced;   // b.log names another file by its removal
+    std::vector<std::string> output;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"FirstRemoval",
+       1,
+       false,
+       {"Error 28: cannot write to file run.log", "deleting (age=10.00): v/a.log"},
+       {"b.log", "c.log", "young.log"}},
+      {"SecondRemoval",
+       2,
+       false,
+       {"Error 28: cannot write to file run.log", "deleting (age=9.00): v/b.log"},
+       {"c.log", "young.log"}},
+      {"FailedRemoval",
+       2,
+       true,
+       {"Error 28: cannot write to file run.log",
+        "deleting (age=9.00): v/b.log - failed with error 2"},
+       {"b.log", "c.log", "young.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualDisk disk;
+    disk.Dir = N("v/");
+    disk.Entries = {{N("a.log"), DaysAgo(10), 1, true, 0},
+                    {N("b.log"), DaysAgo(9), 2, true, 0},
+                    {N("c.log"), DaysAgo(8), 3, true, 0},
+                    {N("young.log"), DaysAgo(0.5), 4, true, 0}};
+    FixedClock clock({kNow, 0});
+    testing::CleanupFixture run(1, disk.Dir);
+    run.Log.LogFile = N("run.log");
+    std::string logFile;
+    int lines = 0;
+    run.Log.SetFileWriter([&](const NativeString&, std::string_view data) {
+      if (data.empty()) return 0;  // the open before the first removal
+      if (++lines == c.failingLine) return 28;
+      logFile += data;
+      return 0;
+    });
+    run.Settings.AgeMin = 1;
+    int code = 0;
+    try {
+      code = run.Run(
+          [&] {
+            if (c.bReplaced) disk.Entries[1].Inode = 9;
+          },
+          &clock, &disk);
+    } catch (const ExitCalled& exit) {
+      code = exit.Code;
+    }
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(Lines(run.Log.Output), c.output);
+    EXPECT_EQ(Lines(logFile).size(), static_cast<size_t>(c.failingLine - 1));
+    EXPECT_EQ(disk.Names(), c.left);
+  }
+}
+
 }  // namespace
 }  // namespace kestrove
