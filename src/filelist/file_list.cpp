@@ -204,8 +204,11 @@ int TFileList::ScanDirectory(const NativeString& directory,
     while (scanned->Handle->Next(wanted, &entry)) {
       if (logEntries) match(entry.Name, true);
       EntryRef ref;
-      // The run's own log file is left out like an entry the platform does not list.
-      if (leftOut_ && entry.Identity == *leftOut_) entry.Listable = false;
+      // The run's own files are left out like entries the platform does not list.
+      if (!leftOut_.empty() &&
+          std::find(leftOut_.begin(), leftOut_.end(), entry.Identity) != leftOut_.end()) {
+        entry.Listable = false;
+      }
       if (entry.Listable && !isExcluded(entry.Name)) {
         TFileListItem& item = found.emplace_back(scanned.get(), entry);
         item.List = this;

@@ -52,9 +52,9 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   TLogger& GetLogger() const override { return Logger; }
 
   // Leaves the file with `identity` out of every later scan, as the platform's unlisted entries
-  // are: the run's own log file, which the run's writes keep changing, must neither take a place
-  // nor be removed.
-  void LeaveOut(const platform::FileIdentity& identity) { leftOut_ = identity; }
+  // are; each call adds one. The run's own log file, which the run's writes keep changing, and
+  // the configuration files the run read must neither take a place nor be removed.
+  void LeaveOut(const platform::FileIdentity& identity) { leftOut_.push_back(identity); }
 
   // Takes `item` into the list at its place in the order and makes the list its owner; the
   // item's directory must outlive the list. An item equal to one held (same last-write time and
@@ -122,8 +122,8 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   std::uint32_t scanCount_ = 0;
   // Where directories are opened; null for the real disk.
   TDiskInterface* disk_;
-  // The identity no scan lists (see LeaveOut).
-  std::optional<platform::FileIdentity> leftOut_;
+  // The identities no scan lists (see LeaveOut): a few at most.
+  std::vector<platform::FileIdentity> leftOut_;
 };
 
 // Returns whether two names are equal once converted to 8-bit text, comparing byte by byte with

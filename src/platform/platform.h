@@ -245,8 +245,12 @@ struct FileIdentity {
   }
 };
 
-// Returns whether the identity of the file `path` could be read; fills *out on success.
+// Returns whether the identity of the file `path` could be read; fills *out on success. A
+// symbolic link is followed.
 bool GetFileIdentity(const std::string& path, FileIdentity* out);
+// The same for the entry `path` itself: a symbolic link's own identity, never its target's
+// (POSIX: lstat; Windows: the reparse point opened itself).
+bool GetEntryIdentity(const std::string& path, FileIdentity* out);
 
 // The outcome of ReadRegularFile.
 enum class ReadFileResult {

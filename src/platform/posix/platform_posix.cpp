@@ -494,8 +494,14 @@ bool EntryExists(const std::string& path) {
 bool GetFileIdentity(const std::string& path, FileIdentity* out) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
-  out->Volume = static_cast<std::uint64_t>(st.st_dev);
-  out->Index = static_cast<std::uint64_t>(st.st_ino);
+  *out = IdentityOf(st);
+  return true;
+}
+
+bool GetEntryIdentity(const std::string& path, FileIdentity* out) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return false;
+  *out = IdentityOf(st);
   return true;
 }
 

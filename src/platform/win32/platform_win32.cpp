@@ -509,16 +509,29 @@ bool EntryExists(const std::string& path) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-bool GetFileIdentity(const std::string& path, FileIdentity* out) {
+namespace {
+
+// The identity of what `path` opens as with `flags`.
+bool IdentityOfPath(const std::string& path, DWORD flags, FileIdentity* out) {
   const UniqueHandle h(CreateFileW(Widen(path).c_str(), 0,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                   OPEN_EXISTING, flags, nullptr));
   if (!h) return false;
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(h.get(), &info) == 0) return false;
   out->Volume = info.dwVolumeSerialNumber;
   out->Index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
+}
+
+}  // namespace
+
+bool GetFileIdentity(const std::string& path, FileIdentity* out) {
+  return IdentityOfPath(path, FILE_FLAG_BACKUP_SEMANTICS, out);
+}
+
+bool GetEntryIdentity(const std::string& path, FileIdentity* out) {
+  return IdentityOfPath(path, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, out);
 }
 
 ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* out,
