@@ -1,6 +1,7 @@
 // The platform interface on POSIX systems (Linux first).
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/posix/scan.h"
 #include "platform/posix/uring.h"
 
 #include <dirent.h>
@@ -104,8 +105,13 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 class PosixDirectoryScan final : public DirectoryScan {
  public:
-  explicit PosixDirectoryScan(DIR* dir) : dir_(dir) {}
-  ~PosixDirectoryScan() override { closedir(dir_); }
+  PosixDirectoryScan(DIR* dir, std::unique_ptr<posix::UringCalls> calls)
+      : dir_(dir), calls_(std::move(calls)) {}
+  ~PosixDirectoryScan() override {
+    // Calls still in flight in the ring name entries relative to the directory: they end first.
+    ring_.reset();
+    closedir(dir_);
+  }
 
   bool Next(const NameFilter& wanted, DirEntry* entry) override {
     for (;;) {
@@ -281,7 +287,7 @@ class PosixDirectoryScan final : public DirectoryScan {
   // The ring, made on first use; null once the kernel refused it.
   posix::Uring* Ring() {
     if (!ring_ && !ringRefused_) {
-      ring_ = posix::Uring::Open(kReadAheadGroup);
+      ring_ = posix::Uring::Open(kReadAheadGroup, *calls_);
       ringRefused_ = !ring_;
     }
     return ring_.get();
@@ -326,6 +332,8 @@ class PosixDirectoryScan final : public DirectoryScan {
   std::size_t aheadCount_ = 0;
   std::size_t next_ = 0;
   bool atEnd_ = false;
+  // The calls through which the ring reaches the kernel; they outlive the ring.
+  std::unique_ptr<posix::UringCalls> calls_;
   // The ring of the enumeration's grouped stats: made on first use, released at the end of the
   // directory; none once the kernel refused it.
   std::unique_ptr<posix::Uring> ring_;
@@ -582,6 +590,12 @@ void StartProcess() {
 }
 
 std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int* error) {
+  return posix::OpenDirectoryScan(dir, std::make_unique<posix::UringCalls>(), error);
+}
+
+std::unique_ptr<DirectoryScan> posix::OpenDirectoryScan(const NativeString& dir,
+                                                        std::unique_ptr<UringCalls> calls,
+                                                        int* error) {
   const std::string path = dir.empty() ? std::string(".") : dir;
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -595,7 +609,7 @@ std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int*
     return nullptr;
   }
   *error = 0;
-  return std::make_unique<PosixDirectoryScan>(d);
+  return std::make_unique<PosixDirectoryScan>(d, std::move(calls));
 }
 
 NativeStringView FoldNameCase(NativeStringView name, NativeString*) {
