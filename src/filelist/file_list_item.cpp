@@ -18,11 +18,13 @@ const platform::NativeString& PathOf(const TScannedDirectory* directory) {
 
 }  // namespace
 
-TFileListItem::TFileListItem(TScannedDirectory* directory, const platform::DirEntry& entry) {
+TFileListItem::TFileListItem(const std::shared_ptr<TScannedDirectory>& directory,
+                             const platform::DirEntry& entry) {
   AssignSearchRec(directory, entry);
 }
 
-void TFileListItem::AssignSearchRec(TScannedDirectory* directory, const platform::DirEntry& entry) {
+void TFileListItem::AssignSearchRec(const std::shared_ptr<TScannedDirectory>& directory,
+                                    const platform::DirEntry& entry) {
   Clear();
   directory_ = directory;
   fileName_ = entry.Name.empty() ? nullptr : directory->Names.Add(entry.Name);
@@ -33,14 +35,14 @@ void TFileListItem::AssignSearchRec(TScannedDirectory* directory, const platform
 }
 
 void TFileListItem::Clear() {
-  directory_ = nullptr;
+  directory_.reset();
   fileName_ = nullptr;
   timeStamps_[0] = timeStamps_[1] = timeStamps_[2] = 0;
   identity_ = platform::FileIdentity();
 }
 
 const platform::NativeString& TFileListItem::Directory() const {
-  return PathOf(directory_);
+  return PathOf(directory_.get());
 }
 
 namespace {
@@ -94,7 +96,7 @@ bool TFileListItem::OlderThan(std::int32_t days, TFileTimeKind kind) const {
 }
 
 platform::NativeString TFileListItem::FullPath() const {
-  platform::NativeString path = PathOf(directory_);
+  platform::NativeString path = PathOf(directory_.get());
   path += FileName();
   return LongPathForm<platform::NativeChar>(path);
 }

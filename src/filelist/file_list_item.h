@@ -19,19 +19,26 @@ enum TFileTimeKind : unsigned char { ftCreation = 0, ftLastWrite = 1, ftLastAcce
 
 // A directory as one scan saw it: its path as the scan was given it (with a trailing separator,
 // or empty for the current directory), the open directory its files are deleted from, and the
-// names of its items. All items found by one scan share one of these.
+// names of its items. All items found by one scan share one of these, each through a
+// TDirectoryRef.
 struct TScannedDirectory {
   platform::NativeString Path;
   std::unique_ptr<platform::DirectoryScan> Handle;
   TNameStore Names;
 };
 
+// Shared ownership of a scanned directory. Every item and every TFileRef holds one, so the
+// directory, with the names they point into and the open directory they are removed through,
+// lives as long as the last of them: none can outlive its name, however it is copied and
+// whatever the list that made it frees.
+using TDirectoryRef = std::shared_ptr<const TScannedDirectory>;
+
 // One file to remove, as an item names it: the item's scanned directory and its name. Removing
 // through it reads these and the name's characters, never the item, so a batch of removals in an
 // order other than the list's touches only the names, which lie in memory in the order the scans
-// found them. Valid while the item lives unchanged.
+// found them. It keeps the directory, and so the name, alive.
 struct TFileRef {
-  const TScannedDirectory* Directory = nullptr;
+  TDirectoryRef Directory;
   // The item's name, terminated.
   const platform::NativeChar* Name = nullptr;
   // Which file the scan found under that name, and its last-write time then.
@@ -61,9 +68,10 @@ class TFileItemOwner {
 
 class TFileListItem {
  public:
-  // Creates the item for `entry`, found in `directory`, which keeps the item's name and must
-  // outlive the item (and every copy of it). `directory` must not be null.
-  TFileListItem(TScannedDirectory* directory, const platform::DirEntry& entry);
+  // Creates the item for `entry`, found in `directory`, which keeps the item's name; the item
+  // (and every copy of it) holds the directory. `directory` must not be null.
+  TFileListItem(const std::shared_ptr<TScannedDirectory>& directory,
+                const platform::DirEntry& entry);
   // Items are values; a copy reads the same name, which the directory keeps unchanged.
   TFileListItem(const TFileListItem&) = default;
   TFileListItem& operator=(const TFileListItem&) = default;
@@ -73,7 +81,8 @@ class TFileListItem {
 
   // Replaces everything but the owning list with the directory and entry given (see the
   // constructor).
-  void AssignSearchRec(TScannedDirectory* directory, const platform::DirEntry& entry);
+  void AssignSearchRec(const std::shared_ptr<TScannedDirectory>& directory,
+                       const platform::DirEntry& entry);
   // Empties the directory and name and zeroes the three times; the owning list stays.
   void Clear();
 
@@ -126,10 +135,11 @@ class TFileListItem {
   bool ReportDeletion(bool fake, int error) const;
 
  private:
-  const TScannedDirectory* directory_ = nullptr;
-  // The name, terminated, in the directory's name store; null when empty. A bare pointer rather
-  // than a string: a list holds millions of these, and neither the string's own 32 bytes nor an
-  // allocation per name would pay for itself.
+  // Where the item was found; it keeps the name alive.
+  TDirectoryRef directory_;
+  // The name, terminated, in the directory's name store (held by directory_); null when empty. A
+  // bare pointer rather than a string: a list holds millions of these, and neither the string's
+  // own 32 bytes nor an allocation per name would pay for itself.
   const platform::NativeChar* fileName_ = nullptr;
   platform::FileTime timeStamps_[3] = {0, 0, 0};
   // Which file the scan found: a deletion removes only that file.
