@@ -444,33 +444,33 @@ TEST(CleanupLogFileTest, OpenedBeforeTheFirstRemoval) {
 TEST(CleanupLogFileTest, LineTheLogCannotTakeGoesToStandardOutput) {
   struct Case {
     const char* name;
-    int failingLine;  // the removal line whose write fails, counted from 1
-    bool bReplaced;   // b.log names another file by its removal
-    std::vector<std::string> output;
+    int failingLine;                  // the removal line whose write fails, counted from 1
+    bool bReplaced;                   // b.log names another file by its removal
+    std::vector<std::string> output;  // "%s" stands for the directory
     std::vector<std::string> left;
   };
   const Case cases[] = {
       {"FirstRemoval",
        1,
        false,
-       {"Error 28: cannot write to file run.log", "deleting (age=10.00): v/a.log"},
+       {"Error 28: cannot write to file run.log", "deleting (age=10.00): %sa.log"},
        {"b.log", "c.log", "young.log"}},
       {"SecondRemoval",
        2,
        false,
-       {"Error 28: cannot write to file run.log", "deleting (age=9.00): v/b.log"},
+       {"Error 28: cannot write to file run.log", "deleting (age=9.00): %sb.log"},
        {"c.log", "young.log"}},
       {"FailedRemoval",
        2,
        true,
        {"Error 28: cannot write to file run.log",
-        "deleting (age=9.00): v/b.log - failed with error 2"},
+        "deleting (age=9.00): %sb.log - failed with error 2"},
        {"b.log", "c.log", "young.log"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VirtualDisk disk;
-    disk.Dir = N("v/");
+    disk.Dir = N("v") + NativeString(1, platform::kPathSeparator);
     disk.Entries = {{N("a.log"), DaysAgo(10), 1, true, 0},
                     {N("b.log"), DaysAgo(9), 2, true, 0},
                     {N("c.log"), DaysAgo(8), 3, true, 0},
@@ -498,7 +498,14 @@ TEST(CleanupLogFileTest, LineTheLogCannotTakeGoesToStandardOutput) {
       code = exit.Code;
     }
     EXPECT_EQ(code, 3);
-    EXPECT_EQ(Lines(run.Log.Output), c.output);
+    std::vector<std::string> expected;
+    for (const std::string& line : c.output) {
+      const size_t at = line.find("%s");
+      expected.push_back(at == std::string::npos
+                             ? line
+                             : line.substr(0, at) + run.Settings.WorkDir + line.substr(at + 2));
+    }
+    EXPECT_EQ(Lines(run.Log.Output), expected);
     EXPECT_EQ(Lines(logFile).size(), static_cast<size_t>(c.failingLine - 1));
     EXPECT_EQ(disk.Names(), c.left);
   }
