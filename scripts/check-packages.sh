@@ -13,9 +13,17 @@
 #            and its version resource; under Wine a fresh unpack that deletes nothing, a copy of
 #            the sample set up as README.txt says, an upgrade that keeps the administrator's
 #            files, and schtasks /create /xml taking the template;
+#   both     README.txt, the sample and the template name the folders of their package, the zip's
+#            C:\Tools, the MSI's C:\Program Files\Kestrove for the program and
+#            C:\ProgramData\Kestrove for the administrator's files, and no placeholder: every
+#            command they show, split as Kestrove splits a Windows command line, names a file in
+#            one of those folders (a blank in a path is quoted), and the template runs
+#            Kestrove.exe with a configuration file, a log file and -v=2;
 #   MSI      the `msi` build target's Windows Installer package: version, per-machine scope, the
 #            zip's files; under Wine a fresh install (msiexec /i /qn) and the installed program's
-#            -V, an uninstall that removes it all; an upgrade from a package of a lower version,
+#            -V, its README.txt's steps in C:\ProgramData\Kestrove and the template's command,
+#            which leaves lines in its log file also when nothing is deleted, an uninstall that
+#            removes it all; an upgrade from a package of a lower version,
 #            built here by wixl from the same files, that keeps an edited Kestrove.conf; a
 #            downgrade refused; an uninstall (msiexec /x /qn) that removes the program's files and
 #            keeps Kestrove.conf.
@@ -92,6 +100,65 @@ files() {
 # unit_value FILE KEY: the value of the first KEY= line of a unit file.
 unit_value() {
   sed -n "s/^$2=//p" "$1" | head -n 1
+}
+
+# win_split LINE: the arguments of a Windows command line as Kestrove splits it, one a line:
+# blanks and tabs separate, double quotes group and are removed, a backslash is a character.
+win_split() {
+  local line=$1 arg="" have=0 quoted=0 c i
+  for ((i = 0; i < ${#line}; i++)); do
+    c=${line:i:1}
+    if [ "$c" == '"' ]; then
+      quoted=$((1 - quoted))
+      have=1
+    elif [ $quoted -eq 0 ] && [[ $c == [$' \t'] ]]; then
+      [ $have -eq 0 ] || printf '%s\n' "$arg"
+      arg=""
+      have=0
+    else
+      arg+=$c
+      have=1
+    fi
+  done
+  [ $have -eq 0 ] || printf '%s\n' "$arg"
+}
+
+# task_value FILE NAME: the text of the element NAME of the action of the task template FILE.
+task_value() {
+  /usr/bin/xmllint --xpath "string(/*[local-name()='Task']/*[local-name()='Actions']/*[
+    local-name()='Exec']/*[local-name()='$2'])" "$1" 2>/dev/null
+}
+
+# windows_texts NAME DIR PROGRAM_DIR DATA_DIR: README.txt, Kestrove.sample.conf and
+# Kestrove-task.xml in DIR speak of the program in PROGRAM_DIR and of the administrator's files in
+# DATA_DIR. No placeholder is left; every command README.txt shows for the steps (copy, notepad,
+# schtasks /create, the program by its path) and every one the sample's header shows, split as
+# Kestrove splits a Windows command line, names its files in these two folders only, so that a
+# folder with a blank is quoted; the template runs PROGRAM_DIR\Kestrove.exe, started in
+# PROGRAM_DIR, with DATA_DIR's applogs.conf, a log file there and -v=2.
+windows_texts() {
+  local name=$1 dir=$2 program_dir=$3 data_dir=$4 task_utf8=$work/task-$1.xml commands folders
+  /usr/bin/iconv -f UTF-16 -t UTF-8 "$dir/Kestrove-task.xml" | tr -d '\r' >"$task_utf8"
+  check "$name: README.txt, the sample and the template have no placeholder left" "" \
+    "$(cat "$dir/README.txt" "$dir/Kestrove.sample.conf" "$task_utf8" | grep -o '@[A-Z_]*@' |
+      LC_ALL=C sort -u | tr '\n' ' ')"
+  commands=$( (tr -d '\r' <"$dir/README.txt" | grep -E '^  +(copy|notepad|schtasks /create|"?[A-Z]:\\.*Kestrove\.exe)' || true
+    tr -d '\r' <"$dir/Kestrove.sample.conf" | sed -n 's/^;  *\(copy \|notepad \|"\{0,1\}[A-Z]:\\.*Kestrove\.exe\)/\1/p'
+    echo "$(task_value "$dir/Kestrove-task.xml" Command) $(task_value "$dir/Kestrove-task.xml" Arguments)"))
+  # The folder of every argument that names a path, an option's value included.
+  folders=$(while IFS= read -r command; do
+    win_split "$command" | sed -n 's/^\(-[A-Za-z]=\)\{0,1\}\([A-Z]:.*\)\\[^\\]*$/\2/p'
+  done <<<"$commands" | LC_ALL=C sort -u)
+  check "$name: the steps' $(wc -l <<<"$commands") commands name files in $program_dir and $data_dir only" \
+    "$(printf '%s\n%s\n' "$program_dir" "$data_dir" | LC_ALL=C sort -u)" "$folders"
+  check "$name: the template runs the program in its folder, with a conffile, a log file and -v=2" \
+    "$program_dir\\Kestrove.exe
+-c=$data_dir\\applogs.conf
+-l=$data_dir\\applogs.log
+-v=2
+$program_dir" "$(win_split "$(task_value "$dir/Kestrove-task.xml" Command)")
+$(win_split "$(task_value "$dir/Kestrove-task.xml" Arguments)")
+$(task_value "$dir/Kestrove-task.xml" WorkingDirectory)"
 }
 
 # The files every POSIX install puts under its prefix, with SYSCONF for the configuration root.
@@ -385,8 +452,7 @@ README.txt" "$(unzip -Z1 "$zip" | LC_ALL=C sort)"
   for text in README.txt Kestrove.sample.conf LICENSE.txt; do
     crlf_only "$win/$text" && ok "$text has CR LF line ends" || fail "$text has lines without CR LF"
   done
-  check "README.txt is the manual for Windows" "$(cat packaging/windows/README.txt)" \
-    "$(tr -d '\r' <"$win/README.txt")"
+  windows_texts zip "$win" 'C:\Tools' 'C:\Tools'
   check "LICENSE.txt is LICENSE" "$(cat LICENSE)" "$(tr -d '\r' <"$win/LICENSE.txt")"
   LC_ALL=C grep -q '[^ -~'$'\r'']' "$win/README.txt" && fail "README.txt holds non-ASCII bytes" ||
     ok "README.txt is ASCII, as every Notepad shows it"
@@ -413,9 +479,6 @@ README.txt" "$(unzip -Z1 "$zip" | LC_ALL=C sort)"
   command=$(xpath "${path}'Actions']/${path}'Exec']/${path}'Command']")
   check "task: \"Start in\" is the program's folder" "${command%\\*}" \
     "$(xpath "${path}'Actions']/${path}'Exec']/${path}'WorkingDirectory']")"
-  check "task: runs Kestrove.exe with one configuration file" "Kestrove.exe -c=" \
-    "${command##*\\} $(xpath "${path}'Actions']/${path}'Exec']/${path}'Arguments']" |
-      sed 's/=.*/=/')"
   check "task: no new instance while one runs" "IgnoreNew" \
     "$(xpath "${path}'Settings']/${path}'MultipleInstancesPolicy']")"
   check "task: a daily calendar trigger" "1" \
@@ -590,6 +653,48 @@ Kestrove $version" "$(run_msiexec 0 /i "$new_msi" /qn)
 $(files "$program_files")
 $(installed)"
     check "the installed Kestrove.exe -V" "Kestrove $version" "$(installed_version)"
+    windows_texts MSI "$program_files" 'C:\Program Files\Kestrove' 'C:\ProgramData\Kestrove'
+
+    # The steps of the installed README.txt: the cleanup's files in C:\ProgramData\Kestrove, a
+    # copy of the sample with the folder and a pattern set, run as the template's task runs it.
+    data=$wine_prefix/drive_c/ProgramData/Kestrove
+    mkdir -p "$data"
+    rm -rf "$logs"
+    mkdir -p "$logs"
+    for day in 0 1 2 3 4 5 40 50; do
+      touch -d "-$day days -1 hour" "$logs/MyApp-$day.log"
+    done
+    tr -d '\r' <"$program_files/Kestrove.sample.conf" |
+      sed -e "s|^;--directory=.*|--directory=${win_logs//\\/\\\\}|" \
+        -e 's/^;--pattern=\*\.log$/--pattern=*.log/' |
+      sed 's/$/\r/' >"$data/applogs.conf"
+    mapfile -t task_args < <(win_split "$(task_value "$program_files/Kestrove-task.xml" Arguments)")
+    # run_task: the template's task once, its program's path as Wine sees it; prints the exit
+    # code, standard output, and the log file's lines, ages as A.
+    run_task() {
+      local out code
+      out=$("$wine" "$program_files/Kestrove.exe" "${task_args[@]}" </dev/null 2>&1) &&
+        code=0 || code=$?
+      echo "$code$out"
+      tr -d '\r' <"$data/applogs.log" 2>/dev/null |
+        sed -e 's/(age=[0-9.]*)/(age=A)/' -e 's/age [0-9.]*/age A/'
+    }
+    lines=$(run_task)
+    if [[ $lines == 0$'\n'* ]] && grep -q 'faked deleting (age=A): .*MyApp-50.log' <<<"$lines" &&
+      grep -q 'skipped' <<<"$lines" && [ "$(files "$logs" | wc -l)" -eq 8 ]; then
+      ok "MSI: the template's task on a copy of the sample logs each file at -v=2, deletes nothing"
+    else
+      fail "MSI: the template's task on a copy of the sample:"
+      sed 's/^/      /' <<<"$lines" >&2
+    fi
+    # A run that finds nothing to delete still leaves a line, so that the log shows the task ran.
+    rm -f "$logs"/*
+    before=$(wc -l <"$data/applogs.log")
+    lines=$(run_task)
+    code=${lines%%$'\n'*}
+    check "MSI: a task run with nothing to delete exits with 0 and still writes to its log" "0 yes" \
+      "$code $([ "$(wc -l <"$data/applogs.log")" -gt "$before" ] && echo yes || echo no)"
+    rm -rf "$data"
     check "msiexec /x /qn: the folder and the product are gone" "0 no folder " \
       "$(run_msiexec 0 /x "$new_msi" /qn) \
 $([ -e "$program_files" ] && echo folder left || echo no folder) $(installed)"

@@ -4,7 +4,7 @@
 # ProductVersion strings), ProductName is Kestrove, and the application manifest asks for
 # asInvoker and declares Windows 10/11.
 #
-# Source it and call   check_version_resource EXE VERSION   (VERSION as -V prints it, e.g. 0.2.1),
+# Source it and call   check_version_resource EXE VERSION   (VERSION as -V prints it, e.g. 0.3.0),
 # or run it as         scripts/check-version-resource.sh EXE VERSION
 # The function prints one line on success and the reasons on standard error otherwise; it
 # returns 0 when every check passed, 1 otherwise.

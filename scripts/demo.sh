@@ -5,15 +5,16 @@
 # because deleting them would leave fewer than the keep count. The files no pattern matches and
 # the excluded one are shown beside the fake run.
 #
-# Needs the packages of scripts/install-deps.sh: run as root, it installs the missing ones; run as
-# another user, it names them and exits with 1.
+# Needs only the packages that build the program, `scripts/install-deps.sh demo` (not the whole
+# development set of scripts/test.sh): run as root, it installs the missing ones; run as another
+# user, it names them and exits with 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
 
-if ! scripts/install-deps.sh; then
-  echo "demo.sh: packages are missing (listed above). Install them, or run scripts/install-deps.sh" \
-    "as root, then run demo.sh again." >&2
+if ! scripts/install-deps.sh demo; then
+  echo "demo.sh: packages are missing (listed above). Install them, or run" \
+    "scripts/install-deps.sh demo as root, then run demo.sh again." >&2
   exit 1
 fi
 

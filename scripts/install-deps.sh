@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the builds, tests and checks need, when they are missing and we are
-# root. Every command a script, test fixture or test calls comes from one of these packages (many
-# are part of every Debian system and listed all the same, so that the list is complete).
+# root; as another user it names the missing ones and exits with 1. Every command a script, test
+# fixture or test calls comes from one of these packages (many are part of every Debian system and
+# listed all the same, so that the list is complete).
+#
+#   scripts/install-deps.sh [PACKAGE...]        everything scripts/test.sh needs
+#   scripts/install-deps.sh demo [PACKAGE...]   only what scripts/demo.sh needs: the native
+#                                               release build of the program
 set -euo pipefail
 
-packages=(
-  # builds: cmake also brings ctest and cpack; liburing-dev for grouped file-system calls through
-  # io_uring in the POSIX build (linked statically)
-  cmake ninja-build g++ libgtest-dev liburing-dev
+# What scripts/demo.sh needs: configuring the release preset (which configures the tests too, so
+# GoogleTest's package) and building the program; liburing-dev for grouped file-system calls
+# through io_uring in the POSIX build (linked statically); cmake also brings ctest and cpack. The
+# demo itself calls the coreutils (mktemp, touch, date, ls, rm), sed, grep and awk.
+demo_packages=(cmake ninja-build g++ libgtest-dev liburing-dev coreutils sed grep mawk)
+
+if [ "${1:-}" == demo ]; then
+  shift
+  packages=("${demo_packages[@]}" "$@")
+else
+  packages=(
+  "${demo_packages[@]}"
   # the Windows build and its tests: MinGW-w64, its objdump, and Wine 8 (/usr/lib/wine/wine64 and
   # /usr/lib/wine/wineserver, neither of them on the PATH)
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
@@ -35,10 +48,11 @@ packages=(
   locales
   # the benchmarks' second peer for deleting runs, /usr/sbin/tmpreaper
   tmpreaper
-  # what the scripts call besides: git ls-files, find, tar (dpkg-deb calls it), gzip and zcat, sed,
-  # grep, awk, diff and the coreutils (mktemp, touch, date, sort, readlink, env, md5sum, od, ...)
-  git findutils tar gzip sed grep mawk diffutils coreutils
+  # what the scripts call besides the demo's: git ls-files, find, tar (dpkg-deb calls it), gzip
+  # and zcat, diff, and more of the coreutils (sort, readlink, env, md5sum, od, ...)
+  git findutils tar gzip diffutils
   "$@")
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

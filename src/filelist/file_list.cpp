@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory_resource>
-#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
 #include "filelist/name_store.h"
 #include "support/datetime.h"
 #include "support/paths.h"
-#include "support/text.h"
 #include "support/wildcard.h"
 
 namespace kestrove {
@@ -20,25 +18,10 @@ using platform::NativeChar;
 using platform::NativeString;
 using platform::NativeStringView;
 
-// Names in 8-bit text: POSIX names are bytes already and are compared in place; wide names are
-// converted.
-template <class Char>
-auto EightBit(std::basic_string_view<Char> name) {
-  if constexpr (std::is_same_v<Char, char>) {
-    return name;
-  } else {
-    return platform::FromNative(name);
-  }
-}
-
-// The key under which SameFileName takes two names for one: the native name with its ASCII
-// letters a-z folded to A-Z, written into *key (reused, so that the per-entry lookup allocates
-// nothing once it has grown).
+// The key under which exclude names and found names compare (see SameFileName), written into
+// *key (reused, so that the per-entry lookup allocates nothing once it has grown).
 void ExcludeKey(NativeStringView name, NativeString* key) {
-  key->assign(name);
-  for (NativeChar& c : *key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<NativeChar>(c - 'a' + 'A');
-  }
+  platform::FoldExcludeName(name, key);
 }
 
 // A pattern names files of the scanned directory only: one with a separator in it would reach
@@ -61,7 +44,11 @@ struct SkippedEntry {
 }  // namespace
 
 bool SameFileName(NativeStringView name1, NativeStringView name2) {
-  return CompareText(EightBit(name1), EightBit(name2)) == 0;
+  NativeString key1;
+  NativeString key2;
+  ExcludeKey(name1, &key1);
+  ExcludeKey(name2, &key2);
+  return key1 == key2;
 }
 
 TFileList::TFileList(TLogger& logger, const TClock* clock, TDiskInterface* disk)

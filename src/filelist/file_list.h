@@ -124,8 +124,9 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   std::vector<platform::FileIdentity> leftOut_;
 };
 
-// Returns whether two names are equal once converted to 8-bit text, comparing byte by byte with
-// only the ASCII letters a-z folded to A-Z; every other byte must match exactly.
+// Returns whether two names are one name to an exclude list: equal once folded by
+// platform::FoldExcludeName (Windows: every letter, as the file system folds names; POSIX: only
+// the ASCII letters a-z to A-Z, every other byte exactly).
 bool SameFileName(platform::NativeStringView name1, platform::NativeStringView name2);
 
 }  // namespace kestrove

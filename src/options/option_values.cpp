@@ -3,6 +3,7 @@
 #include "options/option_definitions.h"
 #include "options/options.h"
 #include "platform/platform.h"
+#include "support/message_format.h"
 #include "support/paths.h"
 #include "support/text.h"
 
@@ -77,7 +78,7 @@ void TOptionValueBasic::ReportInvalid(TOptionErrorReason reason, std::string_vie
   if (Option && Option->Owner) Option->Owner->ReportError(Option, reason, text);
   // An error hook took the report over, but a bad value must never survive.
   std::string line = "Error: invalid value \"";
-  line += text;
+  AppendShowable(&line, text);
   line += "\"";
   line += platform::kLineEnd;
   platform::WriteStdout(line);

@@ -11,6 +11,23 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
+// Points *slot at an entry for as long as the scope lasts, then back at what it pointed to
+// before, also when the scope is left by an exception.
+class CurrentEntryScope {
+ public:
+  CurrentEntryScope(const std::string** slot, const std::string* entry)
+      : slot_(slot), outer_(*slot) {
+    *slot_ = entry;
+  }
+  ~CurrentEntryScope() { *slot_ = outer_; }
+  CurrentEntryScope(const CurrentEntryScope&) = delete;
+  CurrentEntryScope& operator=(const CurrentEntryScope&) = delete;
+
+ private:
+  const std::string** slot_;
+  const std::string* outer_;
+};
+
 }  // namespace
 
 void TParamList::Clear() {
@@ -44,9 +61,13 @@ TConfFileResult TParamList::LoadFromConfFile(const std::string& fileName) {
   // A byte-order mark would otherwise make the first line an entry that is not an option.
   const bool bom = text.rfind("\xef\xbb\xbf", 0) == 0;
   if (bom) text.erase(0, 3);
-  // UTF-8 (ASCII included) is taken as it is; anything else is text in the ANSI code page, which
-  // Windows converts to UTF-8 and POSIX keeps as bytes.
-  if (!IsValidUtf8(text)) text = platform::FromAnsiCodePage(text);
+  // UTF-8 (ASCII included) is taken as it is; anything else without a mark is text in the ANSI
+  // code page, which Windows converts to UTF-8 and POSIX keeps as bytes. A file whose mark
+  // declares UTF-8 is not guessed at: one stray byte would turn every name in it into others.
+  if (!IsValidUtf8(text)) {
+    if (bom) return {cfNotUtf8, 0};
+    text = platform::FromAnsiCodePage(text);
+  }
   AddConfText(text);
   return result;
 }
@@ -155,7 +176,7 @@ bool TOptions::SplitEntryAt(std::string_view text, std::string* name, size_t* va
 void TOptions::Parse(TParamList& list) {
   while (list.Count() > 0) {
     // The entry is moved out; the list keeps its place until it has been handled.
-    std::string entry = list.Take(0);
+    const std::string entry = list.Take(0);
     size_t prefixLength = 0;
     if (IsOption(entry, &prefixLength)) {
       std::string name;
@@ -166,9 +187,7 @@ void TOptions::Parse(TParamList& list) {
           !FindByName(name, &index, &nameIndex)) {
         ReportError(nullptr, erNoSuchOption, name);
       } else {
-        // The value is the rest of the entry, which is not needed any more.
-        std::string value = std::move(entry);
-        value.erase(0, prefixLength + valueStart);
+        std::string value = entry.substr(prefixLength + valueStart);
         TOptionBasic& option = *Options[index];
         option.NameIndex = static_cast<std::int32_t>(nameIndex);
         if (option.ValueMode == vmRequired && value.empty() && !option.EmptyAllowed) {
@@ -177,6 +196,9 @@ void TOptions::Parse(TParamList& list) {
         if (option.ValueMode == vmNone && !value.empty()) {
           ReportError(&option, erNoValueAllowed, name);
         }
+        // The hooks may show the whole entry; a parse they start sets its own and gives this one
+        // back, also when it ends with an error.
+        const CurrentEntryScope scope(&currentEntry_, &entry);
         bool handled = false;
         if (OnOption) OnOption(*this, option, value, list.Origin, handled);
         if (!handled) {
@@ -192,6 +214,10 @@ void TOptions::Parse(TParamList& list) {
   }
 }
 
+std::string_view TOptions::CurrentEntry() const {
+  return currentEntry_ ? std::string_view(*currentEntry_) : std::string_view();
+}
+
 void TOptions::ReportError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text,
                            const TOptionOrigin* origin) {
   bool handled = false;
@@ -202,14 +228,14 @@ void TOptions::ReportError(TOptionBasic* option, TOptionErrorReason reason, std:
 
 std::string TOptions::FormatError(TOptionBasic* option, TOptionErrorReason reason,
                                   std::string_view text, const TOptionOrigin* origin) const {
-  const std::string quoted = "\"" + std::string(text) + "\"";
+  const std::string quoted = "\"" + Showable(text) + "\"";
   switch (reason) {
     case erNotAnOption:
       if (origin && origin->Kind == okFile) {
-        return "line \"" + Showable(text) + "\" of conffile \"" + origin->FileName +
+        return "line " + quoted + " of conffile \"" + Showable(origin->FileName) +
                "\" is not an option";
       }
-      return "argument \"" + Showable(text) + "\" is not an option";
+      return "argument " + quoted + " is not an option";
     case erNoSuchOption: return "unknown option " + quoted;
     case erInvalidValue:
       return "invalid value " + quoted + " for option " +
@@ -218,7 +244,7 @@ std::string TOptions::FormatError(TOptionBasic* option, TOptionErrorReason reaso
     case erNoValueAllowed: return "option " + quoted + " allows no value";
     case erFileObjectMissing: return "file object " + quoted + " does not exist";
   }
-  return "(no error message given) error reason=" + std::string(text) +
+  return "(no error message given) error reason=" + Showable(text) +
          ", option=" + (option ? option->DisplayName(false) : std::string());
 }
 

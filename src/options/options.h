@@ -29,6 +29,7 @@ enum TConfFileStatus : unsigned char {
   cfUnreadable,  // it cannot be opened or read; the OS error number comes with it
   cfTooLarge,    // larger than kMaxConfFileBytes
   cfNotText,     // holds a NUL byte or text after a Ctrl-Z, or starts with a UTF-16 byte-order mark
+  cfNotUtf8,     // starts with a UTF-8 byte-order mark, but the rest is not UTF-8
 };
 struct TConfFileResult {
   TConfFileStatus Status = cfRead;
@@ -58,12 +59,12 @@ class TParamList {
   // Appends the entries of the configuration file `fileName` and sets Origin to okFile with that
   // name. A line ends at CR, CR LF or LF; Ctrl-Z ends the file; leading blanks are dropped;
   // blank lines and comment lines are skipped. A UTF-8 byte-order mark at the start is skipped;
-  // a file that is valid UTF-8 is read as it is, any other as the ANSI code page
+  // a file that is valid UTF-8 is read as it is, any other without a mark as the ANSI code page
   // (platform::FromAnsiCodePage: converted to UTF-8 on Windows, bytes on POSIX). Returns the
   // outcome: the file must be a regular file, readable, at most kMaxConfFileBytes long and text (no
-  // NUL byte, no UTF-16 byte-order mark, nothing but blanks and line ends after a Ctrl-Z); a file
-  // refused for any of these adds no entry at all, so that no line of it can be lost without a
-  // word.
+  // NUL byte, no UTF-16 byte-order mark, nothing but blanks and line ends after a Ctrl-Z, and
+  // UTF-8 when it begins with a UTF-8 byte-order mark); a file refused for any of these adds no
+  // entry at all, so that no line of it can be lost without a word.
   TConfFileResult LoadFromConfFile(const std::string& fileName);
   // Appends the entries of configuration-file text (see LoadFromConfFile) without touching
   // Origin.
@@ -143,15 +144,19 @@ class TOptions {
   // next is looked at. An empty entry is passed over; any other entry that does not begin with a
   // prefix is refused (erNotAnOption). Errors end the process through ReportError.
   void Parse(TParamList& list);
+  // Returns the entry whose hooks (OnOption, OnValueAdded) are running, as it stood in its list
+  // (a configuration file's line without its leading blanks), for a hook that must show it; empty
+  // when no hook runs. The view is valid until the hook returns.
+  std::string_view CurrentEntry() const;
 
   // Reports an option error: the OnError hook may take it over (then this returns); otherwise
   // Fail is called with "Error: " and FormatError's message, and the process ends. `origin` is
   // where the entry came from; only erNotAnOption uses it.
   void ReportError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text,
                    const TOptionOrigin* origin = nullptr);
-  // Returns the message for an error, without the "Error: " prefix. The text of erNotAnOption is
-  // shown with its line-breaking characters as '?' (see Showable); it names the configuration
-  // file when `origin` is one.
+  // Returns the message for an error, without the "Error: " prefix. The text and the
+  // configuration file's name are shown with their line-breaking characters as '?' (see
+  // Showable); erNotAnOption names the configuration file when `origin` is one.
   std::string FormatError(TOptionBasic* option, TOptionErrorReason reason, std::string_view text,
                           const TOptionOrigin* origin = nullptr) const;
   // The final report of an option error: writes `message` as one line to standard output and
@@ -165,6 +170,8 @@ class TOptions {
 
  private:
   std::vector<std::unique_ptr<TOptionBasic>> Options;
+  // The entry whose hooks run, or null; see CurrentEntry.
+  const std::string* currentEntry_ = nullptr;
   // The origin SharedOrigin handed out last.
   std::shared_ptr<const TOptionOrigin> lastOrigin_;
 };

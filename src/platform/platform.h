@@ -157,19 +157,56 @@ void StartProcess();
 // anything.
 std::string ProgramPath(const char* argv0);
 
+// What keeps a Windows command line from being taken as typed. Either would silently turn the
+// arguments into others, so the program refuses the line instead.
+enum class CommandLineFault {
+  kNone,
+  // The last argument opens a double quote that nothing closes, so it swallows every blank and
+  // every argument after the quote: "-x=keep me.log -f would exclude "keep me.log -f".
+  kUnclosedQuote,
+  // Text follows the closing quote of the program's quoted name without a blank between them:
+  // Windows starts "C:\Tools\Kestrove.exe"-f as C:\Tools\Kestrove.exe, and the -f would join
+  // argument 0 and be lost.
+  kJoinedToProgramName,
+};
+
+// A command line split into its arguments, in the native encoding (SplitCommandLine).
+struct SplitLine {
+  // Argument 0 (the program's name) onwards. Without its fault's text: the program's name stops
+  // at its closing quote, and an argument whose quote stays open is left out.
+  std::vector<NativeString> Arguments;
+  CommandLineFault Fault = CommandLineFault::kNone;
+  // kUnclosedQuote: the argument as split, its quote removed ("-x=keep me.log -f");
+  // kJoinedToProgramName: the text from the closing quote to the next blank or tab ("-f").
+  NativeString FaultText;
+};
+
+// The process's arguments, as 8-bit text (CommandLineArguments).
+struct ProgramArguments {
+  // Argument 1 onwards.
+  std::vector<std::string> Arguments;
+  // As in SplitLine; always kNone on POSIX, where the system hands the arguments over split.
+  CommandLineFault Fault = CommandLineFault::kNone;
+  std::string FaultText;
+};
+
 // Returns the process's arguments after argument 0, as 8-bit text (UTF-8 on Windows). Windows:
-// GetCommandLineW() split by SplitCommandLine, each argument converted from UTF-16 without loss
-// (`argc` and `argv`, the C runtime's split in the ANSI code page, are not used). POSIX: argv[1]
-// to argv[argc - 1] unchanged. Cannot fail.
-std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// GetCommandLineW() split by SplitCommandLine, each argument and the fault's text converted from
+// UTF-16 without loss (`argc` and `argv`, the C runtime's split in the ANSI code page, are not
+// used). POSIX: argv[1] to argv[argc - 1] unchanged, without a fault. Cannot fail; a line that
+// cannot be taken as typed comes back with its fault, for the caller to refuse.
+ProgramArguments CommandLineArguments(int argc, char** argv);
 
 // Splits a Windows command line into its arguments, argument 0 included: blanks and tabs
 // separate arguments, double quotes group (blanks and tabs between them belong to the argument)
 // and are removed, and every other character, the backslash included, stands for itself. So
-// "-x=a""b" gives -x=ab, and "" alone gives an empty argument; a quote left open runs to the end
-// of the line. A double quote inside an argument can therefore not be expressed. Pure; the same
-// on every build, so that the rule is tested everywhere.
-std::vector<NativeString> SplitCommandLine(NativeStringView commandLine);
+// "-x=a""b" gives -x=ab, and "" alone gives an empty argument. A double quote inside an argument
+// can therefore not be expressed. Argument 0 that begins with a quote ends at the next quote, as
+// Windows reads the program's name. Returns the arguments and the first fault met: text right
+// after the program name's closing quote (kJoinedToProgramName; the split goes on after it), or
+// a quote still open at the end of the line (kUnclosedQuote; that last argument is left out of
+// the list). Pure; the same on every build, so that the rule is tested everywhere.
+SplitLine SplitCommandLine(NativeStringView commandLine);
 
 // Converts 8-bit text to a native string and back. Windows: UTF-8 and UTF-16, without loss (a
 // byte sequence that is not UTF-8, or a lone surrogate, becomes U+FFFD); never the ANSI code page,
@@ -345,8 +382,15 @@ class DirectoryScan {
 };
 
 // Folds the case of a native name for wildcard matching: upper case on Windows, where names
-// compare without case; on POSIX, where names compare exactly, `name` itself. Returns a view of
+// compare without case, by the file system's own table (RtlUpcaseUnicodeChar, one UTF-16 unit at
+// a time); on POSIX, where names compare exactly, `name` itself. Returns a view of
 // `name` or of *buffer, which holds the folded copy; it stays valid while both are unchanged.
 NativeStringView FoldNameCase(NativeStringView name, NativeString* buffer);
+
+// Writes into *key the form of `name` under which exclude names compare with found names (*key
+// keeps its storage from call to call). Windows: FoldNameCase's, every letter folded as the file
+// system folds names (a-umlaut and A-umlaut are one name; sharp s stays sharp s). POSIX: only the
+// ASCII letters a-z become A-Z, every other byte stays. Never fails.
+void FoldExcludeName(NativeStringView name, NativeString* key);
 
 }  // namespace kestrove::platform

@@ -179,6 +179,12 @@ class PipedProcess {
 ProcessResult RunProcessRaw(const NativeString& program, const NativeString& commandLineTail,
                             const NativeString& workDir = NativeString(),
                             const std::vector<std::string>& extraEnv = {});
+// Runs `program` like RunProcess, with `commandLine` exactly as given as its whole command line,
+// argument 0 included, for tests of how the program reads its own name there.
+ProcessResult RunProcessWithCommandLine(const NativeString& program,
+                                        const NativeString& commandLine,
+                                        const NativeString& workDir = NativeString(),
+                                        const std::vector<std::string>& extraEnv = {});
 #else
 // A fault brought about in the ring through which a POSIX scan stats its entries ahead (io_uring),
 // on a real ring: one for each way the kernel can fail it.

@@ -24,47 +24,54 @@ void AppendFixed2(std::string* out, double number, char decimalSeparator) {
 namespace {
 
 bool BreaksLines(std::uint32_t code) {
-  return (code >= 0x01 && code <= 0x1f) || (code >= 0x7f && code <= 0x9f) || code == 0x2028 ||
-         code == 0x2029;
+  return IsControlCode(code) || code == 0x2028 || code == 0x2029;
 }
 
 }  // namespace
 
-platform::NativeString ShowableNative(platform::NativeStringView text) {
-  platform::NativeString out;
-  out.reserve(text.size());
-  if constexpr (sizeof(platform::NativeChar) == 1) {
-    const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size());
-    for (size_t i = 0; i < bytes.size();) {
-      std::uint32_t code = 0;
-      const size_t length = DecodeUtf8(bytes, i, &code);
-      if (length == 0 || BreaksLines(code)) {
-        out += '?';
-        i += length == 0 ? 1 : length;
-      } else {
-        out.append(text.substr(i, length));
-        i += length;
-      }
+void AppendShowable(std::string* out, std::string_view text) {
+  size_t plain = 0;  // the start of the run of bytes that are copied as they are
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7f) {
+      ++i;
+      continue;
     }
-  } else {
-    for (const platform::NativeChar unit : text) {
-      out += BreaksLines(static_cast<std::uint32_t>(unit)) ? static_cast<platform::NativeChar>('?')
-                                                           : unit;
+    std::uint32_t code = 0;
+    const size_t length = DecodeUtf8(text, i, &code);
+    if (length != 0 && !BreaksLines(code)) {
+      i += length;
+      continue;
     }
+    out->append(text.substr(plain, i - plain));
+    *out += '?';
+    i += length == 0 ? 1 : length;
+    plain = i;
   }
-  return out;
+  out->append(text.substr(plain));
 }
 
 std::string Showable(std::string_view text) {
-  return platform::FromNative(ShowableNative(platform::ToNative(text)));
+  std::string out;
+  out.reserve(text.size());
+  AppendShowable(&out, text);
+  return out;
 }
 
-FormatArg::FormatArg(DiskName name)
-    : kind_(Kind::kText), owned_(platform::FromNative(ShowableNative(name.Text))), text_(owned_) {}
+FormatArg::FormatArg(DiskName name) : kind_(Kind::kText) {
+  // 8-bit names are viewed where they are; others are converted once.
+  if constexpr (sizeof(platform::NativeChar) == 1) {
+    text_ = std::string_view(reinterpret_cast<const char*>(name.Text.data()), name.Text.size());
+  } else {
+    owned_ = platform::FromNative(name.Text);
+    text_ = owned_;
+  }
+}
 
 void FormatArg::AppendTo(std::string* out, char conversion, char decimalSeparator) const {
   switch (kind_) {
-    case Kind::kText: out->append(text_); return;
+    case Kind::kText: AppendShowable(out, text_); return;
     case Kind::kInteger:
       if (conversion == 'f') {
         AppendFixed2(out, static_cast<double>(integer_), decimalSeparator);

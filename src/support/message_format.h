@@ -1,10 +1,10 @@
 // Type-safe printf-like message templates.
 //
 // A template is interpreted; its arguments never are. "%s" takes 8-bit or native text (native
-// text is written converted to 8-bit; a DiskName also with its control characters shown as '?'),
-// "%d" an integer, "%f" and "%.2f" a number with two decimals and the locale's decimal separator,
-// "%%" a percent sign. A placeholder without an argument, or any other "%" sequence, is written as
-// it stands.
+// text is written converted to 8-bit), "%d" an integer, "%f" and "%.2f" a number with two
+// decimals and the locale's decimal separator, "%%" a percent sign. A placeholder without an
+// argument, or any other "%" sequence, is written as it stands. Every text argument is written as
+// Showable makes it: only the template can break a line.
 #pragma once
 
 #include <cstdint>
@@ -17,21 +17,20 @@
 
 namespace kestrove {
 
-// A file name or path found on disk, as a message argument: written converted to 8-bit text with
-// every character that a reader could take for a line break shown as '?' (see ShowableNative), so
-// that a name can never break a line or forge one. The file itself keeps its real name.
+// A file name or path found on disk, as a message argument: written converted to 8-bit text and
+// showable like every text argument. The file itself keeps its real name.
 struct DiskName {
   platform::NativeStringView Text;
 };
 
-// Returns `text` with one '?' for each character that could end a line for some reader: the
-// control characters U+0001-U+001F and U+007F-U+009F (NEL among them), U+2028 LINE SEPARATOR and
-// U+2029 PARAGRAPH SEPARATOR, and in 8-bit names each byte that is not part of well-formed UTF-8.
-// UTF-16 names are judged by code unit. Never fails.
-platform::NativeString ShowableNative(platform::NativeStringView text);
-
-// Returns 8-bit text as a message shows text that came from outside (an argument, a line of a
-// configuration file): converted to native text, made showable as above, and converted back.
+// Appends `text` (8-bit, UTF-8 where it is well-formed) to *out as every message shows text that
+// came from outside (an argument, a line of a configuration file, a name on disk): with one '?'
+// for each character that could end a line or start a terminal command for some reader, namely
+// the control characters U+0000-U+001F and U+007F-U+009F (NEL and ESC among them), U+2028 LINE
+// SEPARATOR and U+2029 PARAGRAPH SEPARATOR, and for each byte that is not part of well-formed
+// UTF-8. Never fails.
+void AppendShowable(std::string* out, std::string_view text);
+// Returns `text` as AppendShowable writes it.
 std::string Showable(std::string_view text);
 
 // One argument of a template, captured by value or by view; it must not outlive the call.

@@ -387,4 +387,71 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
+bool IsBlankCode(std::uint32_t c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0d);
+  switch (c) {
+    case 0x85:
+    case 0xa0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202f:
+    case 0x205f:
+    case 0x3000:
+    case 0xfeff: return true;
+    default: return c >= 0x2000 && c <= 0x200a;
+  }
+}
+
+bool IsControlCode(std::uint32_t c) {
+  return c <= 0x1f || (c >= 0x7f && c <= 0x9f);
+}
+
+namespace {
+
+// The code point of the character that starts at byte `i` of `s`, and its length in *length;
+// a byte that starts no well-formed sequence is a character of one byte whose code is kNoCode,
+// which no test above passes.
+constexpr std::uint32_t kNoCode = 0xffffffffu;
+std::uint32_t CodeAt(std::string_view s, size_t i, size_t* length) {
+  std::uint32_t code = kNoCode;
+  const size_t n = DecodeUtf8(s, i, &code);
+  *length = n == 0 ? 1 : n;
+  return n == 0 ? kNoCode : code;
+}
+
+}  // namespace
+
+bool HasBlankAtEitherEnd(std::string_view s) {
+  if (s.empty()) return false;
+  size_t length = 0;
+  if (IsBlankCode(CodeAt(s, 0, &length))) return true;
+  // The last character starts at most three bytes before the last byte; it is the one whose
+  // sequence ends exactly at the end.
+  for (size_t back = 1; back <= 4 && back <= s.size(); ++back) {
+    const size_t start = s.size() - back;
+    const std::uint32_t code = CodeAt(s, start, &length);
+    if (start + length == s.size() && code != kNoCode) return IsBlankCode(code);
+  }
+  return false;
+}
+
+bool HoldsControl(std::string_view s) {
+  for (size_t i = 0, length = 0; i < s.size(); i += length) {
+    if (IsControlCode(CodeAt(s, i, &length))) return true;
+  }
+  return false;
+}
+
+bool HasCommentTail(std::string_view s) {
+  for (size_t i = 0, length = 0; i < s.size(); i += length) {
+    const std::uint32_t code = CodeAt(s, i, &length);
+    if (IsBlankCode(code) && i + length < s.size() &&
+        (s[i + length] == '#' || s[i + length] == ';')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace kestrove

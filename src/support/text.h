@@ -155,4 +155,22 @@ bool IsValidUtf8(std::string_view s);
 // U+10FFFF), leaving *code unchanged.
 size_t DecodeUtf8(std::string_view s, size_t i, std::uint32_t* code);
 
+// Text that hides: characters that change what a value means without being seen. The text is
+// UTF-8; a byte that begins no well-formed sequence counts as a character of its own that is
+// neither a blank nor a control character (a POSIX file name may hold such bytes).
+
+// Returns whether the code point `c` is a blank: the space, TAB, LF, VT, FF, CR, U+0085, U+00A0,
+// U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000 or U+FEFF.
+bool IsBlankCode(std::uint32_t c);
+// Returns whether the code point `c` is a control character: U+0000-U+001F or U+007F-U+009F.
+bool IsControlCode(std::uint32_t c);
+// Returns whether the first or the last character of `s` is a blank (IsBlankCode); false for the
+// empty text.
+bool HasBlankAtEitherEnd(std::string_view s);
+// Returns whether any character of `s` is a control character (IsControlCode).
+bool HoldsControl(std::string_view s);
+// Returns whether a blank (IsBlankCode) in `s` is directly followed by '#' or ';', the start of a
+// comment in a configuration file.
+bool HasCommentTail(std::string_view s);
+
 }  // namespace kestrove

@@ -1,19 +1,38 @@
 #include "tool/program.h"
 
+#include "support/message_format.h"
 #include "tool/cleanup_run.h"
 #include "tool/help.h"
 #include "tool/kestrove_lib.h"
 #include "tool/tool_options.h"
 
 namespace kestrove {
+namespace {
 
-int RunKestrove(const std::string& programPath, const std::vector<std::string>& args,
+// Ends the run with an option error for a command line that could not be split as typed.
+[[noreturn]] void RefuseCommandLine(const platform::ProgramArguments& args, TLogger& logger) {
+  const char* tmpl = args.Fault == platform::CommandLineFault::kUnclosedQuote
+                         ? "argument \"%s\" has no closing quote"
+                         : "argument \"%s\" is not separated from the program name";
+  logger.Error(tmpl, kOptionErrorExitCode, Showable(args.FaultText));
+}
+
+}  // namespace
+
+int RunKestrove(const std::string& programPath, const platform::ProgramArguments& args,
                 TLogger& logger, TTextOut out) {
+  // Text glued to the program's name stands before every argument: nothing is read before it is
+  // refused.
+  if (args.Fault == platform::CommandLineFault::kJoinedToProgramName)
+    RefuseCommandLine(args, logger);
   TConfFileNames confFileNames;
   TOptionsKestrove options('-', "--", kOptionErrorExitCode, logger);
-  TToolContext context{logger, confFileNames, programPath, args, std::move(out)};
+  TToolContext context{logger, confFileNames, programPath, args.Arguments, std::move(out)};
   TOptionPattern& pattern = DefineToolOptions(options, context);
   ParseToolOptions(options, context);
+  // An argument whose quote stays open is the last one: refused where it stands, after the
+  // arguments before it (help, version and their errors come first, as for any argument).
+  if (args.Fault == platform::CommandLineFault::kUnclosedQuote) RefuseCommandLine(args, logger);
 
   TCleanupSettings settings;
   settings.AgeMin = static_cast<TOptionInteger&>(*options.GetByID(idAgeMin)).Value();

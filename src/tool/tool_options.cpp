@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "support/message_format.h"
 #include "support/paths.h"
 #include "support/text.h"
 #include "tool/help.h"
@@ -55,6 +56,9 @@ void LoadConfFile(TToolContext& context, TParamList& list, const std::string& na
     case cfTooLarge:
       logger.Error("conffile \"%s\" is larger than 16 MiB", kOptionErrorExitCode, name);
     case cfNotText: logger.Error("conffile \"%s\" is not a text file", kOptionErrorExitCode, name);
+    case cfNotUtf8:
+      logger.Error("conffile \"%s\" has a UTF-8 byte-order mark but is not UTF-8",
+                   kOptionErrorExitCode, name);
   }
 }
 
@@ -72,11 +76,22 @@ void ParseConfFile(TOptionsKestrove& options, TToolContext& context, const std::
   --context.ConfFileDepth;
 }
 
-// A blank or tab at the end of a pattern or exclude name is invisible in an editor, yet no file
-// name on disk matches it as meant: an exclude would protect nothing and a pattern find nothing.
-void RefuseTrailingBlank(TOptionsKestrove& options, TOptionBasic& option,
-                         const std::string& value) {
-  if (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+// Refuses a pattern or exclude name whose meaning hides in characters that cannot be seen, as no
+// file name on disk matches it as meant: an exclude would protect nothing and a pattern find
+// nothing. In a configuration file, a blank followed by '#' or ';' starts what its writer took
+// for a comment; it is looked for first, since its blank would otherwise be reported as part of
+// the value. Then a blank at either end (a CR from a script with CR LF line ends, "--pattern =
+// *.log", a pasted no-break space) and a control character anywhere (a line end inside quotes).
+void RefuseHiddenText(TOptionsKestrove& options, TToolContext& context, TOptionBasic& option,
+                      const std::string& value) {
+  const TOptionOrigin& origin = option.CurrentValue().Origin();
+  if (origin.Kind == okFile && HasCommentTail(value)) {
+    context.Logger.Error(
+        "line \"%s\" of conffile \"%s\" has a comment after its value; put comments on lines of "
+        "their own",
+        kOptionErrorExitCode, options.CurrentEntry(), origin.FileName);
+  }
+  if (HasBlankAtEitherEnd(value) || HoldsControl(value)) {
     options.ReportError(&option, erInvalidValue, value);
   }
 }
@@ -98,7 +113,7 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
     case idLogFile: logger.LogFile = platform::ToNative(option.ValueText()); break;
     case idPattern: {
       const std::string pattern = option.ValueText();
-      RefuseTrailingBlank(options, option, pattern);
+      RefuseHiddenText(options, context, option, pattern);
       if (FindChar('\\', pattern)) {
         logger.Error("path separator \\ is not allowed in pattern.", kOptionErrorExitCode);
       }
@@ -112,7 +127,7 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
       break;
     case idExclude: {
       const std::string& name = option.CurrentValue().GivenText;
-      RefuseTrailingBlank(options, option, name);
+      RefuseHiddenText(options, context, option, name);
       if (FindAnyChar("*?\\/", name, 1)) {
         logger.Error(
             "Wildcards ? and * nor path separator \\ are not supported in exclude file names.",
@@ -120,7 +135,11 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
       }
       break;
     }
-    case idTimeStampFormat: logger.TimeStampFormat = option.CurrentValue().GetText(); break;
+    // The time stamp starts every line: a control character in its format would break lines or
+    // reach the terminal, so it is shown as '?' like any text the user gave.
+    case idTimeStampFormat:
+      logger.TimeStampFormat = Showable(option.CurrentValue().GetText());
+      break;
     default: break;
   }
 }
@@ -166,7 +185,7 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
       .ValueName = "days";
   auto& directory = add(std::make_unique<TOptionDirectory>(
       idDirectory, "Directory to work in. If option is not given, the program's directory is used.",
-      vmRequired, true, true, true, std::vector<std::string>{"D", "directory"}));
+      vmRequired, true, false, true, std::vector<std::string>{"D", "directory"}));
   directory.ValueName = "workdir";
   directory.DefaultValue->SetText(TOptionValueFileObject::ExpandPath("", "", context.ProgramPath));
   add(std::make_unique<TOptionBoolean>(idFake,
@@ -235,12 +254,15 @@ void ParseToolOptions(TOptionsKestrove& options, TToolContext& context) {
 
 void DumpToolOptions(const TOptionsKestrove& options, const TToolContext& context) {
   TLogger& logger = context.Logger;
+  // The arguments and values are shown as every message shows text the user gave: one line each.
   logger.LogLn(3, std::to_string(context.Args.size()) + " command line param(s):");
   for (size_t i = 0; i < context.Args.size(); ++i) {
-    logger.LogLn(3, std::to_string(i + 1) + "=\"" + context.Args[i] + "\"");
+    logger.LogLn(3, std::to_string(i + 1) + "=\"" + Showable(context.Args[i]) + "\"");
   }
   logger.LogLn(3, "Options and their values:");
-  for (size_t i = 0; i < options.Count(); ++i) logger.LogLn(3, options.Get(i).Describe());
+  for (size_t i = 0; i < options.Count(); ++i) {
+    logger.LogLn(3, Showable(options.Get(i).Describe()));
+  }
 }
 
 }  // namespace kestrove

@@ -85,7 +85,8 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
 // exists, and then the command line. Help, version and every option error end the process.
 void ParseToolOptions(TOptionsKestrove& options, TToolContext& context);
 
-// Writes the option dump at level 3: the command-line arguments, then every option's Describe.
+// Writes the option dump at level 3: the command-line arguments, then every option's Describe,
+// each shown as every message shows text the user gave (see Showable).
 void DumpToolOptions(const TOptionsKestrove& options, const TToolContext& context);
 
 }  // namespace kestrove

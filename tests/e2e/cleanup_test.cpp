@@ -68,13 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
             .Files({{"a.log", 3}})
             .Lines({"normal program termination with exitcode 0"})
             .Left({"a.log"}),
-        // An empty directory value works in the current directory, with bare names.
-        Case("CurrentDirectory")
-            .Args({"-t=", "-D=", "-v=2", "-a=1", "-p=*.log"})
-            .Files({{"a.log", 3}, {"b.log", 0.5}})
-            .Lines({"deleting (age=3.00): a.log", "skipped (age 0.50): b.log",
-                    "normal program termination with exitcode 0"})
-            .Left({"b.log"}),
         // A directory without a trailing separator gets one in the paths.
         Case("DirectoryWithoutSeparator")
             .Args({"-t=", "-p=*.log", "-D={dir}sub"})

@@ -75,6 +75,25 @@ INSTANTIATE_TEST_SUITE_P(
             .Texts({{"A.conf", {"-c=a.conf"}}, {"a.conf", {"-x=current.log"}}})
             .Lines({"deleting (age=10.00): {dir}old.log"})
             .Left({"current.log"}),
+        // A mark that declares UTF-8, and one stray byte: Windows read such a file in the ANSI
+        // code page, where the exclude name names another file. The file is refused on both
+        // builds, and nothing is deleted.
+        Case("ByteOrderMarkButNotUtf8")
+            .Args(kArgs)
+            .Files({{"old.log", 10}, {"\xe6\x97\xa5\xe6\x9c\xac.log", 10}})
+            .Texts({{"a.conf", {"\xef\xbb\xbf-x=\xe6\x97\xa5\xe6\x9c\xac.log", "# caf\xe9"}}})
+            .Lines({"Error: conffile \"{dir}a.conf\" has a UTF-8 byte-order mark but is not UTF-8"})
+            .Exit(1)
+            .Left({"old.log", "\xe6\x97\xa5\xe6\x9c\xac.log"}),
+        // Without a mark POSIX takes the bytes as they are: the name in the file is the name on
+        // disk. (Windows reads such a file in the ANSI code page.)
+        Case("NoMarkBytesAsTheyAre")
+            .Only(Builds::kPosixOnly)
+            .Args(kArgs)
+            .Files({{"old.log", 10}, {"caf\xe9.log", 10}})
+            .Texts({{"a.conf", {"-x=caf\xe9.log"}}})
+            .Lines({"deleting (age=10.00): {dir}old.log"})
+            .Left({"caf\xe9.log"}),
         // Notepad writes UTF-8 without a mark; the exclude name must still name the file.
         Case("Utf8ExcludeName")
             .Args(kArgs)

@@ -86,7 +86,7 @@ std::vector<std::string> HelpLines(const std::string& program, const ExampleName
       "Possible options:",
       "-a|--AgeMin=<0...2147483647>",
       "  Minimum age in days. If not given, 0 is assumed.",
-      "-D|--directory=[an existing directory]",
+      "-D|--directory=<an existing directory>",
       "  Directory to work in. If option is not given, the program's directory is",
       "  used.",
       "-f|--fake[=<true|1|false|0>]",

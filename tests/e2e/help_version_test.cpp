@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
             .Lines(HelpLines("{prog}", LongKeep())),
         // A long name in other letter case shows in its registered form.
         Case("HelpAfterLongNamesInOtherCase")
-            .Args({"--DIRECTORY=", "--agemin=5", "--Pattern=x", "-h"})
+            .Args({"--DIRECTORY={dir}", "--agemin=5", "--Pattern=x", "-h"})
             .Lines(HelpLines("{prog}", LongNames())),
         // Neither verbose level 0 nor a log file takes the help off standard output.
         Case("HelpIgnoresVerboseAndLogFile")

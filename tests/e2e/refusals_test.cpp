@@ -48,8 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
     E2e, RefusalTest,
     Rows({
         // Arguments that do not begin with "-".
+        // -D cannot be empty, so its own check comes first; the log file's value may be empty.
         Refused("BlankInsteadOfEquals", {"-p=*.log", "-D", "{dir}"},
-                "Error: argument \"{dir}\" is not an option"),
+                "Error: option \"D\" requires a value"),
+        Refused("BlankInsteadOfEqualsAfterLogFile", {"-D={dir}", "-p=*.log", "-l", "{dir}run.log"},
+                "Error: argument \"{dir}run.log\" is not an option"),
         Refused("SlashOptions", {"-D={dir}", "-p=*.log", "/a=30", "/k=5"},
                 "Error: argument \"/a=30\" is not an option"),
         Refused("NameWithoutDash", {"-D={dir}", "-p=*.log", "AgeMin=30"},
@@ -85,15 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("Error: line \"") +
                         (platform::kWindowsPaths ? "\xa0" : "\xc2\xa0") +
                         "-f\" of conffile \"{dir}k.conf\" is not an option"),
-        // A pattern or exclude name that ends in a blank or tab matches no name as meant.
+        // A pattern or exclude name that ends in a blank or tab matches no name as meant; the tab
+        // is shown as '?' like every control character.
         RefusedConf("ExcludeEndsInBlank", {"-p=*.log", "--exclude=keep.log "},
                     "Error: invalid value \"keep.log \" for option --exclude"),
         RefusedConf("PatternEndsInBlank", {"--pattern=*.log "},
                     "Error: invalid value \"*.log \" for option --pattern"),
         Refused("PatternEndsInTab", {"-D={dir}", "-p=*.log\t"},
-                "Error: invalid value \"*.log\t\" for option -p"),
+                "Error: invalid value \"*.log?\" for option -p"),
         Refused("ExcludeEndsInTab", {"-D={dir}", "-p=*.log", "-x=keep.log\t"},
-                "Error: invalid value \"keep.log\t\" for option -x"),
+                "Error: invalid value \"keep.log?\" for option -x"),
         // A Ctrl-Z followed by more than blanks and line ends would cut off what follows.
         RefusedConf("CtrlZBeforeEntries", {"-p=*.log", "\x1a-f"},
                     "Error: conffile \"{dir}k.conf\" is not a text file"),

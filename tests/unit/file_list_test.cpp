@@ -170,45 +170,54 @@ TEST_F(FileListTest, PatternsMatchLongNamesOnly) {
   }
 }
 
-TEST_F(FileListTest, ExcludeNamesFoldOnlyAsciiLetters) {
-  // Native names of a-umlaut and A-umlaut, and their 8-bit forms.
-  NativeString lowerUmlaut, upperUmlaut;
-  if constexpr (platform::kWindowsPaths) {
-    lowerUmlaut = NativeString(1, static_cast<platform::NativeChar>(0xE4)) + N(".log");
-    upperUmlaut = NativeString(1, static_cast<platform::NativeChar>(0xC4)) + N(".log");
-  } else {
-    lowerUmlaut = N("\xC3\xA4.log");
-    upperUmlaut = N("\xC3\x84.log");
-  }
-  MakeFile("abc.log", 1);
-  MakeFile(lowerUmlaut, 1);
+// Exclude names fold as the system compares names. Windows: every letter, by the file system's
+// upper-case table, as patterns fold (e-acute and E-acute are one name to NTFS; sharp s has no
+// upper case there and stays itself). POSIX: only ASCII letters, every other byte exactly.
+TEST_F(FileListTest, ExcludeNamesFoldAsTheSystemComparesNames) {
+  const std::string eAcute = "\xC3\xA9";             // U+00E9
+  const std::string EAcute = "\xC3\x89";             // U+00C9
+  const std::string aUmlaut = "\xC3\xA4";            // U+00E4
+  const std::string AUmlaut = "\xC3\x84";            // U+00C4
+  const std::string sharpS = "\xC3\x9F";             // U+00DF
+  const std::string capitalSharpS = "\xE1\xBA\x9E";  // U+1E9E
+  const std::string ete = eAcute + "t" + eAcute + ".log";
+  const std::string strasse = "stra" + sharpS + "e.log";
   struct Case {
     std::string exclude;
-    NativeString file;
-    bool excluded;
+    std::string file;
+    bool excludedOnPosix;
+    bool excludedOnWindows;
   };
   const Case cases[] = {
-      {"ABC.LOG", N("abc.log"), true},
-      {"abc.log", N("abc.log"), true},
-      {"abc.lo", N("abc.log"), false},
-      {"a*.log", N("abc.log"), false},
-      {"?bc.log", N("abc.log"), false},
-      {"sub" + std::string(1, platform::kPathSeparator) + "abc.log", N("abc.log"), false},
-      {platform::FromNative(lowerUmlaut), lowerUmlaut, true},
-      {platform::FromNative(upperUmlaut), lowerUmlaut, false},
+      {"ABC.LOG", "abc.log", true, true},
+      {"abc.log", "abc.log", true, true},
+      {"abc.lo", "abc.log", false, false},
+      {"a*.log", "abc.log", false, false},
+      {"?bc.log", "abc.log", false, false},
+      {"sub" + std::string(1, platform::kPathSeparator) + "abc.log", "abc.log", false, false},
+      {aUmlaut + ".log", aUmlaut + ".log", true, true},
+      {AUmlaut + ".log", aUmlaut + ".log", false, true},
+      {EAcute + "T" + EAcute + ".LOG", ete, false, true},
+      {ete, EAcute + "T" + EAcute + ".log", false, true},
+      {"STRA" + sharpS + "E.LOG", strasse, true, true},
+      {"STRASSE.LOG", strasse, false, false},
+      {"STRA" + capitalSharpS + "E.LOG", strasse, false, false},
   };
+  // The names are UTF-8 here, converted to native names where they meet the disk.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.exclude);
+    SCOPED_TRACE(c.exclude + " / " + c.file);
+    const bool excluded = platform::kWindowsPaths ? c.excludedOnWindows : c.excludedOnPosix;
+    MakeFile(platform::ToNative(c.file), 1);
     TFileList list(log_);
     log_.Output.clear();
-    list.ScanDirectory(dir_, {c.file}, log_, {"other.log", c.exclude});
-    EXPECT_EQ(list.GetCount(), c.excluded ? 0 : 1);
-    const std::string line =
-        "file " + platform::FromNative(c.file) + " matches an entry in exclude list, ignored";
+    list.ScanDirectory(dir_, {platform::ToNative(c.file)}, log_, {"other.log", c.exclude});
+    EXPECT_EQ(list.GetCount(), excluded ? 0 : 1);
+    const std::string line = "file " + c.file + " matches an entry in exclude list, ignored";
     const auto lines = Lines(log_.Output);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), c.excluded ? 1 : 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), excluded ? 1 : 0);
+    EXPECT_EQ(SameFileName(platform::ToNative(c.exclude), platform::ToNative(c.file)), excluded);
+    ASSERT_EQ(platform::testing::RemoveFile(dir_ + platform::ToNative(c.file)), 0);
   }
-  EXPECT_TRUE(SameFileName(N("x.LOG"), N("X.log")));
   EXPECT_FALSE(SameFileName(N("x.log"), N("x.log ")));
 }
 

@@ -56,9 +56,10 @@ platform::NativeString NativeFromCodePoints(std::u32string_view text) {
   return out;
 }
 
-// A name found on disk is shown on one line whatever it holds, for every reader: also those that
-// break lines at NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR. Other arguments are unchanged.
-TEST(FormatMessage, DiskNamesShowLineBreakingCharactersAsQuestionMarks) {
+// Every text argument, a name found on disk or text the user gave, is shown on one line whatever
+// it holds, for every reader: also those that break lines at NEL, LINE SEPARATOR and PARAGRAPH
+// SEPARATOR, and terminals that take ESC for the start of a command.
+TEST(FormatMessage, TextArgumentsShowLineBreakingCharactersAsQuestionMarks) {
   struct Case {
     std::u32string_view name;
     std::string shown;
@@ -69,16 +70,49 @@ TEST(FormatMessage, DiskNamesShowLineBreakingCharactersAsQuestionMarks) {
        "a?b?c?d???e.log"},
       {U"a\u0085b\u009bc\u0080d.log", "a?b?c?d.log"},
       {U"x\u2028y\u2029z.log", "x?y?z.log"},
+      {U"\x1b[2J", "?[2J"},
       {U"plain name.log", "plain name.log"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatMessage("deleting %s", '.', DiskName{NativeFromCodePoints(c.name)}),
-              "deleting " + c.shown);
+    const platform::NativeString native = NativeFromCodePoints(c.name);
+    const std::string eightBit = platform::FromNative(native);
+    EXPECT_EQ(FormatMessage("deleting %s", '.', DiskName{native}), "deleting " + c.shown);
+    EXPECT_EQ(FormatMessage("deleting %s", '.', native), "deleting " + c.shown);
+    EXPECT_EQ(FormatMessage("value \"%s\"", '.', eightBit), "value \"" + c.shown + "\"");
+    EXPECT_EQ(FormatMessage("value \"%s\"", '.', std::string_view(eightBit)),
+              "value \"" + c.shown + "\"");
+    EXPECT_EQ(Showable(eightBit), c.shown);
   }
   // Characters that break no line stay as they are.
-  const platform::NativeString accented = NativeFromCodePoints(U"caf\u00e9\u00a0\u2027.log");
+  const platform::NativeString accented = NativeFromCodePoints(U"caf\u00e9\u00a0\u2027\u3000.log");
   EXPECT_EQ(FormatMessage("%s", '.', DiskName{accented}), platform::FromNative(accented));
-  EXPECT_EQ(FormatMessage("%s", '.', std::string("a\tb")), "a\tb");
+  EXPECT_EQ(Showable(platform::FromNative(accented)), platform::FromNative(accented));
+  // Only the template may break lines.
+  EXPECT_EQ(FormatMessage("a\nb %s", '.', "c\nd"), "a\nb c?d");
+}
+
+// Bytes that are not UTF-8 are shown as one '?' each; a well-formed sequence after them is kept.
+TEST(FormatMessage, BytesOutsideUtf8AreQuestionMarks) {
+  struct Case {
+    std::string_view text;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"a\xff"
+       "b",
+       "a?b"},
+      {"caf\xe9.log", "caf?.log"},
+      {"\xc3", "?"},
+      {"\xe2\x80", "??"},
+      {"\xc0\xaf", "??"},
+      {"\xed\xa0\x80", "???"},
+      {"\x80\xc3\xa9", "?\xc3\xa9"},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Showable(c.text), c.shown) << c.text;
+    EXPECT_EQ(FormatMessage("%s", '.', c.text), c.shown) << c.text;
+  }
 }
 
 }  // namespace

@@ -197,6 +197,69 @@ TEST_F(OptionSet, FormatErrorMessages) {
             "(no error message given) error reason=t, option=keep");
 }
 
+// Every error message shows the text it quotes (a value, a name, a path, a configuration file's
+// name) with its control characters, line separators and bytes outside UTF-8 as '?', so that it
+// stays one line and sends nothing to a terminal.
+TEST_F(OptionSet, FormatErrorShowsTextSafely) {
+  keep->NameIndex = 1;
+  TOptionOrigin conf(okFile);
+  conf.FileName = "/etc/k\n\x1b[2J.conf";
+  struct Case {
+    TOptionBasic* option;
+    TOptionErrorReason reason;
+    std::string_view text;
+    const TOptionOrigin* origin;
+    std::string message;
+  };
+  const Case cases[] = {
+      {nullptr, erNoSuchOption, "k\x1b[2J", nullptr, "unknown option \"k?[2J\""},
+      {keep, erInvalidValue, "1\n2", nullptr, "invalid value \"1?2\" for option --keep"},
+      {keep, erInvalidValue, "1\xe2\x80\xa8", nullptr, "invalid value \"1?\" for option --keep"},
+      {keep, erInvalidValue,
+       "\xff"
+       "1",
+       nullptr, "invalid value \"?1\" for option --keep"},
+      {keep, erValueRequired, "k\r", nullptr, "option \"k?\" requires a value"},
+      {help, erNoValueAllowed, "h\t", nullptr, "option \"h?\" allows no value"},
+      {logfile, erFileObjectMissing, "/x\ny\x7f", nullptr, "file object \"/x?y?\" does not exist"},
+      {nullptr, erNotAnOption, "keep=\x1b", &conf,
+       "line \"keep=?\" of conffile \"/etc/k??[2J.conf\" is not an option"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(options.FormatError(c.option, c.reason, c.text, c.origin), c.message);
+  }
+  EXPECT_EQ(Parse({"--k\x1b[0m=3"}), "Error: unknown option \"k?[0m\"");
+  EXPECT_EQ(Parse({"-k=1\n2"}), "Error: invalid value \"1?2\" for option -k");
+}
+
+// Hooks see the whole entry being handled, as it stands in its list; a parse inside a hook (a
+// configuration file read where its entry stands) does not change what the outer entry's hooks
+// see after it.
+TEST_F(OptionSet, HooksSeeTheCurrentEntry) {
+  std::vector<std::string> seen;
+  options.OnOption = [&](TOptions& set, TOptionBasic&, std::string&, const TOptionOrigin&, bool&) {
+    seen.push_back("option " + std::string(set.CurrentEntry()));
+  };
+  options.OnValueAdded = [&](TOptionBasic& option) {
+    if (option.ID == 4 && option.ValueText() == "1") {
+      TParamList nested(okFile);
+      nested.Add("--pattern = a # b");
+      options.Parse(nested);
+    }
+    seen.push_back("added " + std::string(options.CurrentEntry()));
+  };
+  // The value of the second entry is refused while its hooks run: the parse ends there.
+  EXPECT_EQ(Parse({"-k=1", "-k=x", "-p=y"}), "Error: invalid value \"x\" for option -k");
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"option -k=1", "option --pattern = a # b",
+                                      "added --pattern = a # b", "added -k=1", "option -k=x"}));
+  EXPECT_EQ(options.CurrentEntry(), "");
+  seen.clear();
+  EXPECT_EQ(Parse({"--fake"}), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{"option --fake", "added --fake"}));
+  EXPECT_EQ(options.CurrentEntry(), "");
+}
+
 TEST_F(OptionSet, IsOptionAndSplitEntry) {
   struct Case {
     const char* entry;
@@ -542,6 +605,38 @@ TEST_F(OptionFiles, ConfigurationFileLines) {
   EXPECT_TRUE(TParamList::IsCommentLine("#"));
   EXPECT_FALSE(TParamList::IsCommentLine("   "));
   EXPECT_FALSE(TParamList::IsCommentLine("--keep=3 # three"));
+}
+
+// A UTF-8 byte-order mark declares the file's encoding: a file with one that is not UTF-8 is
+// refused whole instead of being read in the ANSI code page, where its names would become other
+// names. Without a mark the code page (POSIX: the bytes themselves) stays the reading.
+TEST_F(OptionFiles, ByteOrderMarkDeclaresUtf8) {
+  struct Case {
+    std::string text;
+    TConfFileStatus status;
+    std::vector<std::string> entries;
+  };
+  const std::string bom = "\xef\xbb\xbf";
+  const std::string japanese = "-x=\xe6\x97\xa5\xe6\x9c\xac.log";
+  const Case cases[] = {
+      {bom + japanese + "\n#caf\xe9\n", cfNotUtf8, {}},
+      {bom + "-f\n-x=a\xc3.log\n", cfNotUtf8, {}},
+      // A surrogate encoded in UTF-8 is no UTF-8 either.
+      {bom + "-x=\xed\xa0\x80.log\n", cfNotUtf8, {}},
+      {bom + japanese + "\n", cfRead, {japanese}},
+      {japanese + "\n", cfRead, {japanese}},
+      {"-x=caf\xe9.log\n", cfRead, {platform::FromAnsiCodePage("-x=caf\xe9.log")}},
+  };
+  const platform::NativeString path = dir_ + N("k.conf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(platform::testing::WriteTextFile(path, c.text));
+    TParamList list(okNone);
+    EXPECT_EQ(list.LoadFromConfFile(platform::FromNative(path)).Status, c.status);
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < list.Count(); ++i) entries.push_back(list.Get(i));
+    EXPECT_EQ(entries, c.entries);
+  }
 }
 
 }  // namespace

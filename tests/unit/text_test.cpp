@@ -466,5 +466,83 @@ TEST(Utf8, IsValidUtf8) {
   for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
 }
 
+// The blanks that hide at the ends of a pattern or exclude name, code point by code point: each
+// of the list, and its neighbours that are not blanks.
+TEST(HiddenText, IsBlankCode) {
+  const std::uint32_t blanks[] = {0x20,   0x09,   0x0a,   0x0b,   0x0c,   0x0d,
+                                  0x85,   0xa0,   0x1680, 0x2000, 0x2005, 0x200a,
+                                  0x2028, 0x2029, 0x202f, 0x205f, 0x3000, 0xfeff};
+  for (const std::uint32_t c : blanks) EXPECT_TRUE(IsBlankCode(c)) << std::hex << c;
+  const std::uint32_t others[] = {0x00,   0x08,   0x0e,   0x1f,   0x21,   0x84,   0x86,   0x9f,
+                                  0xa1,   0x167f, 0x1681, 0x1fff, 0x200b, 0x2027, 0x202a, 0x2030,
+                                  0x205e, 0x2060, 0x2fff, 0x3001, 0xfefe, 0xff00, 'a'};
+  for (const std::uint32_t c : others) EXPECT_FALSE(IsBlankCode(c)) << std::hex << c;
+}
+
+TEST(HiddenText, IsControlCode) {
+  const std::uint32_t controls[] = {0x00, 0x01, 0x09, 0x0a, 0x1b, 0x1f, 0x7f, 0x80, 0x85, 0x9f};
+  for (const std::uint32_t c : controls) EXPECT_TRUE(IsControlCode(c)) << std::hex << c;
+  const std::uint32_t others[] = {0x20, 0x7e, 0xa0, 0x2028, 0x2029, 0xfeff, 0xfffd};
+  for (const std::uint32_t c : others) EXPECT_FALSE(IsControlCode(c)) << std::hex << c;
+}
+
+// What decides the refusals of a pattern or exclude name: a blank at either end, a control
+// character anywhere, and a blank followed by a comment sign. Bytes that are not UTF-8 are
+// characters of their own, neither blanks nor controls (a POSIX name may hold them).
+TEST(HiddenText, ValueChecks) {
+  struct Case {
+    std::string_view value;
+    bool blankAtEnd;
+    bool control;
+    bool commentTail;
+  };
+  const Case cases[] = {
+      {"keep.log", false, false, false},
+      {"", false, false, false},
+      {"keep me.log", false, false, false},
+      {" keep.log", true, false, false},
+      {"keep.log ", true, false, false},
+      {"keep.log\r", true, true, false},
+      {"\tkeep.log", true, true, false},
+      {"keep.log\xc2\xa0", true, false, false},      // U+00A0
+      {"\xc2\xa0keep.log", true, false, false},      // U+00A0
+      {"keep.log\xe2\x80\x8a", true, false, false},  // U+200A
+      {"\xef\xbb\xbfkeep.log", true, false, false},  // U+FEFF
+      {"keep.log\xe3\x80\x80", true, false, false},  // U+3000
+      {"keep.log\xc2\x85", true, true, false},       // U+0085
+      {"\xe2\x80\xa8", true, false, false},          // U+2028 alone
+      {" ", true, false, false},
+      {"keep\xe2\x80\x8b.log", false, false, false},  // U+200B is no blank
+      {"keep.log\xe2\x80\x8b", false, false, false},
+      {"keep\xc2\xa0.log", false, false, false},  // inside: visible as a gap, refused nowhere
+      {"ke\x1b"
+       "ep.log",
+       false, true, false},
+      {"keep.log\x7f", false, true, false},
+      {"keep\x01.log", false, true, false},
+      {"keep\xc2\x80.log", false, true, false},   // U+0080
+      {"keep\xc2\x9f.log", false, true, false},   // U+009F
+      {"keep.log\xa0", false, false, false},      // a stray byte, not U+00A0
+      {"\x85keep.log", false, false, false},      // a stray byte, not U+0085
+      {"keep.log\xe2\x80", false, false, false},  // a cut sequence
+      {"keep.log # the live log", false, false, true},
+      {"*.log ; app logs", false, false, true},
+      {"keep.log\t#", false, true, true},
+      {"keep.log\xc2\xa0;x", false, false, true},
+      {"keep.log\xe3\x80\x80#", false, false, true},
+      {" # only a comment", true, false, true},
+      {"keep#1.log", false, false, false},
+      {"keep;1.log", false, false, false},
+      {"#keep.log", false, false, false},
+      {"keep.log#", false, false, false},
+      {"keep.log\xa0#", false, false, false},  // a stray byte before the sign
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HasBlankAtEitherEnd(c.value), c.blankAtEnd) << c.value;
+    EXPECT_EQ(HoldsControl(c.value), c.control) << c.value;
+    EXPECT_EQ(HasCommentTail(c.value), c.commentTail) << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace kestrove

@@ -431,9 +431,10 @@ std::string ProgramPath(const char* argv0) {
   return ResolvedPath(ProgramPathFromArgument(argv0));
 }
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-  if (argc <= 1 || !argv) return {};
-  return std::vector<std::string>(argv + 1, argv + argc);
+ProgramArguments CommandLineArguments(int argc, char** argv) {
+  ProgramArguments arguments;
+  if (argc > 1 && argv) arguments.Arguments.assign(argv + 1, argv + argc);
+  return arguments;
 }
 
 NativeString ToNative(std::string_view text) {
@@ -614,6 +615,13 @@ std::unique_ptr<DirectoryScan> posix::OpenDirectoryScan(const NativeString& dir,
 
 NativeStringView FoldNameCase(NativeStringView name, NativeString*) {
   return name;
+}
+
+void FoldExcludeName(NativeStringView name, NativeString* key) {
+  key->assign(name);
+  for (char& c : *key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
 }
 
 }  // namespace kestrove::platform

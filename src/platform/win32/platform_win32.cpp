@@ -14,6 +14,11 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 
+// The file system's upper-case table, one UTF-16 unit at a time (CharUpperBuffW folds by the same
+// table: sharp s stays sharp s). ntdll exports it, and MinGW's libntdll.a with it, but only the
+// driver kit's headers declare it.
+extern "C" NTSYSAPI WCHAR NTAPI RtlUpcaseUnicodeChar(WCHAR character);
+
 namespace kestrove::platform {
 namespace {
 
@@ -282,7 +287,7 @@ class Win32DirectoryScan final : public DirectoryScan {
     // Wine opens a symbolic link of the host as its target, FILE_OPEN_REPARSE_POINT or not, and
     // the delete disposition would then remove the target, wherever it is. So under Wine the
     // opened file must be the entry itself: in this very directory, under its name.
-    if (nt.Wine && !IsEntryPath(HandlePath(file.get()), path_, name)) return ERROR_NOT_SUPPORTED;
+    if (nt.Wine && !IsEntryItself(file.get(), name)) return ERROR_NOT_SUPPORTED;
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
                                     sizeof disposition)) {
@@ -294,7 +299,47 @@ class Win32DirectoryScan final : public DirectoryScan {
  private:
   static constexpr DWORD kAttributeVolumeLabel = 0x8;
   static constexpr NTSTATUS kStatusFileIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
+  static constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034);
   static constexpr DWORD kBufferBytes = 64 * 1024;
+
+  // Under Wine: whether `file`, opened as the entry `name` of this directory, is that entry itself
+  // and not the target of a host symbolic link, which Wine opens instead of the link. The path
+  // Wine reports must be the entry's (IsEntryPath). Where it shows the name without its trailing
+  // dots or blanks, the shorter name must not be the same file: a link "keep.log." to "keep.log"
+  // is reported as "keep.log", like a file of its own named "keep.log." would be. Returns false
+  // too when that cannot be told.
+  bool IsEntryItself(HANDLE file, const NativeChar* name) const {
+    const NativeString reported = HandlePath(file);
+    if (!IsEntryPath(reported, path_, name)) return false;
+    const NativeStringView shown = NativeStringView(reported).substr(path_.size());
+    if (shown.size() == std::wcslen(name)) return true;
+    UNICODE_STRING objectName;
+    objectName.Length = static_cast<USHORT>(shown.size() * sizeof(wchar_t));
+    objectName.MaximumLength = objectName.Length;
+    objectName.Buffer = const_cast<PWSTR>(shown.data());
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = dir_.get();
+    attributes.ObjectName = &objectName;
+    IO_STATUS_BLOCK status{};
+    HANDLE opened = nullptr;
+    const NTSTATUS result =
+        Nt().OpenFile(&opened, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
+    if (result == kStatusObjectNameNotFound) return true;
+    if (result < 0) return false;
+    const UniqueHandle shorter(opened);
+    BY_HANDLE_FILE_INFORMATION entryInfo;
+    BY_HANDLE_FILE_INFORMATION shorterInfo;
+    if (!GetFileInformationByHandle(file, &entryInfo) ||
+        !GetFileInformationByHandle(shorter.get(), &shorterInfo)) {
+      return false;
+    }
+    return entryInfo.dwVolumeSerialNumber != shorterInfo.dwVolumeSerialNumber ||
+           entryInfo.nFileIndexHigh != shorterInfo.nFileIndexHigh ||
+           entryInfo.nFileIndexLow != shorterInfo.nFileIndexLow;
+  }
 
   // Reads the next batch of records into the buffer. Returns false at the end of the directory
   // or when the read fails, and records the error in the latter case.
@@ -334,6 +379,17 @@ class Win32DirectoryScan final : public DirectoryScan {
 
 NativeString Widen(const std::string& text) {
   return ToNative(text);
+}
+
+// Writes `name` upper-cased by the file system's table into *out: patterns and exclude names
+// fold alike, so a name that NTFS holds as the same is the same to both. ASCII, by far the most
+// of every name, is folded without a call into ntdll: that part of the table is the plain one.
+void UpcaseName(NativeStringView name, NativeString* out) {
+  out->resize(name.size());
+  std::transform(name.begin(), name.end(), out->begin(), [](wchar_t c) {
+    if (c < 0x80) return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    return static_cast<wchar_t>(RtlUpcaseUnicodeChar(c));
+  });
 }
 
 }  // namespace
@@ -401,12 +457,16 @@ std::string ProgramPath(const char*) {
   }
 }
 
-std::vector<std::string> CommandLineArguments(int, char**) {
+ProgramArguments CommandLineArguments(int, char**) {
   // The C runtime's split takes \" for a quote, so a directory ending in a backslash and quoted
   // for its blanks would swallow the arguments after it; the simple rule keeps them apart.
-  std::vector<NativeString> split = SplitCommandLine(GetCommandLineW());
-  std::vector<std::string> arguments;
-  for (size_t i = 1; i < split.size(); ++i) arguments.push_back(FromNative(split[i]));
+  const SplitLine split = SplitCommandLine(GetCommandLineW());
+  ProgramArguments arguments;
+  for (size_t i = 1; i < split.Arguments.size(); ++i) {
+    arguments.Arguments.push_back(FromNative(split.Arguments[i]));
+  }
+  arguments.Fault = split.Fault;
+  arguments.FaultText = FromNative(split.FaultText);
   return arguments;
 }
 
@@ -625,9 +685,12 @@ std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int*
 }
 
 NativeStringView FoldNameCase(NativeStringView name, NativeString* buffer) {
-  buffer->assign(name);
-  if (!buffer->empty()) CharUpperBuffW(buffer->data(), static_cast<DWORD>(buffer->size()));
+  UpcaseName(name, buffer);
   return *buffer;
+}
+
+void FoldExcludeName(NativeStringView name, NativeString* key) {
+  UpcaseName(name, key);
 }
 
 }  // namespace kestrove::platform

@@ -297,6 +297,13 @@ ProcessResult RunProcessRaw(const NativeString& program, const NativeString& com
                       extraEnv);
 }
 
+ProcessResult RunProcessWithCommandLine(const NativeString& program,
+                                        const NativeString& commandLine,
+                                        const NativeString& workDir,
+                                        const std::vector<std::string>& extraEnv) {
+  return StartProcess(program, commandLine, workDir, extraEnv);
+}
+
 int RunWithoutIoUring(const std::function<int()>& body) {
   return body();
 }

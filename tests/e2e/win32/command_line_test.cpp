@@ -1,6 +1,7 @@
 // The Windows command line as a user types it: blanks and tabs separate arguments, double quotes
 // group and are removed, and a backslash is an ordinary character, also right before a quote.
-// Each row gives the command line after the program's name verbatim and checks the output, the
+// A quote left open and text glued to the program's quoted name are refused. Each row gives the
+// command line after the program's name (or the whole line) verbatim and checks the output, the
 // exit code and the disk.
 #include "e2e/e2e_util.h"
 
@@ -28,15 +29,22 @@ class CommandLineTest : public E2eTest {
     return text;
   }
 
-  // Sets up the row's files, runs the program with the row's one argument as the raw command
-  // line after its name, and checks output, exit code and which files are left.
+  // Sets up the row's files, runs the program with the row's one argument as its raw command
+  // line, and checks output, exit code and which files are left. The argument is the command
+  // line after the program's name, or the whole line when it begins with a quoted {exe}, which
+  // stands for the program's path.
   void RunRaw(const Case& c) {
     for (const AgedFile& f : c.FileList) MakeAgedFile(WithNonAscii(f.Name), f.AgeDays);
     ASSERT_FALSE(HasFatalFailure());
-    const std::string tail = Expand(WithNonAscii(c.ArgList.at(0)));
-    SCOPED_TRACE("command line: " + tail);
+    std::string commandLine = Expand(WithNonAscii(c.ArgList.at(0)));
+    const std::string exe = "\"{exe}\"";
+    const bool whole = commandLine.rfind(exe, 0) == 0;
+    if (whole) commandLine.replace(1, exe.size() - 2, platform::FromNative(program_));
+    SCOPED_TRACE("command line: " + commandLine);
+    const std::vector<std::string> env = {"LC_ALL=C", "TZ=UTC"};
     const pt::ProcessResult result =
-        pt::RunProcessRaw(program_, platform::ToNative(tail), dir_, {"LC_ALL=C", "TZ=UTC"});
+        whole ? pt::RunProcessWithCommandLine(program_, platform::ToNative(commandLine), dir_, env)
+              : pt::RunProcessRaw(program_, platform::ToNative(commandLine), dir_, env);
     std::vector<std::string> lines;
     for (const std::string& line : c.LineList) lines.push_back(WithNonAscii(line, true));
     ExpectLines(result.Output, lines);
@@ -120,6 +128,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "deleting (age=95.00): {dir}My Apps\\Log\\a2.log"})
             .Left({"My Apps/Log/a.log.bz2", "My Apps/Log/a3.log", "My Apps/Log/a4.log",
                    "My Apps/Log/new.log", "My Apps/Log/other.txt"}),
+        // A quote left open would take the blank and -f into one exclude name, so that the fake
+        // run became a real one and "keep me.log" went: the line is refused, nothing deleted.
+        Case("UnclosedQuote")
+            .Args({"-t= -D={dir} -p=*.log \"-x=keep me.log -f"})
+            .Files({{"keep me.log", 10}, {"old.log", 10}})
+            .Lines({"Error: argument \"-x=keep me.log -f\" has no closing quote"})
+            .Exit(1)
+            .Left({"keep me.log", "old.log"}),
+        // Windows starts the program named up to the closing quote; the -f that touches it
+        // would be lost with argument 0. Refused before anything is read, -t= included.
+        Case("TextGluedToProgramName")
+            .Args({"\"{exe}\"-f -t= -D={dir} -p=*.log"})
+            .Files({{"old.log", 10}})
+            .Lines({"re:.*Error: argument \"-f\" is not separated from the program name"})
+            .Exit(1)
+            .Left({"old.log"}),
+        Case("QuotedProgramName")
+            .Args({"\"{exe}\" -t= -D={dir} -p=*.log -f"})
+            .Files({{"old.log", 10}})
+            .Lines({"faked deleting (age=10.00): {dir}old.log"})
+            .Left({"old.log"}),
         // Arguments outside ASCII arrive without loss and name the same directory.
         Case("NonAsciiDirectory")
             .Args({"-t= \"-D={dir}{nonascii}\\\" -p=*.log"})

@@ -1,5 +1,5 @@
 // Faults on disk that only Windows shows: a read-only file or one held open refuses deletion, and
-// host symbolic links that Wine would follow out of the directory.
+// host symbolic links that Wine would follow out of the directory or to a name beside them.
 #include <memory>
 #include <string>
 #include <utility>
@@ -99,6 +99,42 @@ TEST_F(HostLinkTest, HostLinksOutOfTheDirectoryAreNotFollowed) {
   EXPECT_FALSE(pt::PathExists(d + L"own.log"));
   EXPECT_EQ(pt::ReadTextFile(victim1), "victim1\n");
   EXPECT_EQ(pt::ReadTextFile(victim2), "victim2\n");
+}
+
+// Host links "keep.log." and "keep.log " in the folder same lead to keep.log beside them (made
+// from outside Wine by the same fixture). Wine reports either opened link as keep.log, a path
+// the guard above lets through for a name with trailing dots or blanks: the guard also opens the
+// shorter name, and as it is the same file, neither link removes the excluded keep.log (error
+// 50). A file of its own named "other.log." still goes, and the other.log beside it stays.
+TEST_F(HostLinkTest, LinksToTheNameWithoutTrailingDotsOrBlanksAreNotFollowed) {
+  const NativeString same = pt::FromHostPath(KESTROVE_E2E_HOST_LINKS) + L"\\same\\";
+  const NativeString keep = same + L"keep.log";
+  if (!pt::PathExists(L"\\\\?\\" + same + L"keep.log."))
+    GTEST_SKIP() << "the host links are made by the ctest fixture wine_host_links_create";
+  // A path with "\\?\" keeps the trailing dot of the name.
+  const NativeString own = L"\\\\?\\" + same + L"other.log.";
+  const NativeString other = same + L"other.log";
+  ASSERT_TRUE(pt::WriteTextFile(own, "own"));
+  ASSERT_TRUE(pt::WriteTextFile(other, "other"));
+  ASSERT_EQ(pt::ReadTextFile(own), "own") << "two files";
+  for (const NativeString& path : {own, other}) {
+    ASSERT_TRUE(pt::SetLastWriteTime(path, pt::FileTimeNow() - 10 * pt::kTicksPerDay));
+  }
+  const std::string shown = platform::FromNative(same);
+  const pt::ProcessResult result =
+      Run({"-t=", "-a=1", "-p=*", "-x=keep.log", "-x=other.log", "-D=" + shown});
+  for (const char* link : {"keep.log.", "keep.log "}) {
+    EXPECT_NE(result.Output.find(shown + link + " - failed with error 50\r\n"), std::string::npos)
+        << link << "\n"
+        << result.Output;
+  }
+  EXPECT_NE(result.Output.find("deleting (age=10.00): " + shown + "other.log.\r\n"),
+            std::string::npos)
+      << result.Output;
+  EXPECT_EQ(5, result.ExitCode);
+  EXPECT_EQ(pt::ReadTextFile(keep), "keep\n");
+  EXPECT_EQ(pt::ReadTextFile(other), "other");
+  EXPECT_FALSE(pt::PathExists(own));
 }
 
 }  // namespace

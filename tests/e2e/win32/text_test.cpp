@@ -79,6 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
             .Files({{kJapanese + "1.log", 10}, {kJapanese + "2.log", 10}, {"ab.log", 10}})
             .Lines({"deleting (age=10.00): {dir}??2.log"})
             .Left({kJapanese + "1.log", "ab.log"}),
+        // NTFS holds "\u00c9T\u00c9.log" and "\u00e9t\u00e9.log" as one name: the exclude name
+        // folds every letter, as patterns do, from the command line and from a configuration file.
+        Case("ExcludeFoldsEveryLetter")
+            .Args({"-t=", "-D={dir}", "-p=*.log", "-x=\u00c9T\u00c9.log", "-c={dir}k.conf"})
+            .Texts({{"k.conf", {"-x=\u00c4RGER.LOG"}}})
+            .Files({{"\u00e9t\u00e9.log", 10}, {"\u00e4rger.log", 10}, {"old.log", 10}})
+            .Lines({"deleting (age=10.00): {dir}old.log"})
+            .Left({"\u00e9t\u00e9.log", "\u00e4rger.log"}),
         // A configuration file that is not UTF-8 is read in the ANSI code page: 0xE9 is U+00E9.
         Case("CodePageConfFile")
             .Args({"-t=", "-D={dir}", "-c={dir}k.conf"})
