@@ -122,8 +122,9 @@ class TFileListItem {
 
   // Deletes the file, or with `fake` only reports it. Logs "deleting (age=A): PATH" (prefixed
   // "faked " in fake mode) at level 1, or on failure the same text followed by
-  // " - failed with error N" at level 0. Returns whether the deletion counts as done; fake mode
-  // always succeeds. Requires an owning list.
+  // " - failed with error N" at level 0; a real deletion's line is a record (TLogger::RecordFmtLn),
+  // which goes to standard output when the log file cannot take it. Returns whether the deletion
+  // counts as done; fake mode always succeeds. Requires an owning list.
   bool DeleteOnDisk(bool fake) const;
 
   // The two halves of DeleteOnDisk, for a caller that removes a batch of files before reporting
