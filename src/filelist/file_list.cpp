@@ -99,7 +99,7 @@ int TFileList::CountOlderThan(int days, TFileTimeKind kind) const {
 void TFileList::InsertItem(int index, TFileListItem* item) {
   if (index < 0 || index > GetCount()) ListError(SListIndexError, index);
   if (!items_) items_ = std::make_unique<Storage>();
-  auto at = items_->insert(items_->begin() + index, *item);
+  auto at = items_->insert(items_->begin() + index, std::move(*item));
   at->List = this;
 }
 
@@ -112,10 +112,7 @@ void TFileList::RemoveItem(int index) {
   } else {
     items_->erase(items_->begin() + index);
   }
-  if (items_->empty()) {
-    items_.reset();
-    directories_.clear();
-  }
+  if (items_->empty()) items_.reset();
 }
 
 void TFileList::ExchangeItems(int index1, int index2) {
@@ -126,7 +123,7 @@ int TFileList::ScanDirectory(const NativeString& directory,
                              const std::vector<NativeString>& patterns, TLogger& logger,
                              const std::vector<std::string>& excludeList,
                              const std::function<void(size_t)>& beforePattern) {
-  auto scanned = std::make_unique<TScannedDirectory>();
+  auto scanned = std::make_shared<TScannedDirectory>();
   scanned->Path = AddTrailingBackslash<NativeChar>(directory);
   const bool logEntries = logger.Verbose >= 3;
 
@@ -191,10 +188,13 @@ int TFileList::ScanDirectory(const NativeString& directory,
     while (scanned->Handle->Next(wanted, &entry)) {
       if (logEntries) match(entry.Name, true);
       EntryRef ref;
-      // The run's own log file is left out like an entry the platform does not list.
-      if (leftOut_ && entry.Identity == *leftOut_) entry.Listable = false;
+      // The run's own files are left out like entries the platform does not list.
+      if (!leftOut_.empty() &&
+          std::find(leftOut_.begin(), leftOut_.end(), entry.Identity) != leftOut_.end()) {
+        entry.Listable = false;
+      }
       if (entry.Listable && !isExcluded(entry.Name)) {
-        TFileListItem& item = found.emplace_back(scanned.get(), entry);
+        TFileListItem& item = found.emplace_back(scanned, entry);
         item.List = this;
         item.ScanOrder = scanCount_++;
         ref = static_cast<EntryRef>(found.size() - 1);
@@ -239,11 +239,11 @@ int TFileList::ScanDirectory(const NativeString& directory,
     }
     logger.LogFmtLn(3, "added total %d file(s) to list", total);
   }
-  MergeScan(std::move(found), std::move(scanned));
+  MergeScan(std::move(found));
   return error;
 }
 
-void TFileList::MergeScan(Storage found, std::unique_ptr<TScannedDirectory> directory) {
+void TFileList::MergeScan(Storage found) {
   const auto less = [this](const TFileListItem& a, const TFileListItem& b) {
     return CompareFileListItems(a, b, SortKind) < 0;
   };
@@ -253,7 +253,7 @@ void TFileList::MergeScan(Storage found, std::unique_ptr<TScannedDirectory> dire
   std::sort(found.begin(), found.end(), less);
   // Names are unique within a directory; the rule holds whatever the enumeration returns.
   found.erase(std::unique(found.begin(), found.end(), equal), found.end());
-  if (found.empty()) return;  // the directory goes with `directory`: no item refers to it
+  if (found.empty()) return;
 
   // A file an earlier scan of the same directory listed already is not kept twice.
   if (items_) {
@@ -266,13 +266,12 @@ void TFileList::MergeScan(Storage found, std::unique_ptr<TScannedDirectory> dire
     if (found.empty()) return;
   }
   const size_t added = found.size();
-  directories_.push_back(std::move(directory));
   if (!items_) {
     items_ = std::make_unique<Storage>(std::move(found));
   } else {
     const auto middle = static_cast<Storage::difference_type>(items_->size());
     while (!found.empty()) {
-      items_->push_back(found.front());
+      items_->push_back(std::move(found.front()));
       found.pop_front();
     }
     std::inplace_merge(items_->begin(), items_->begin() + middle, items_->end(), less);

@@ -16,7 +16,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,12 +51,12 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   TLogger& GetLogger() const override { return Logger; }
 
   // Leaves the file with `identity` out of every later scan, as the platform's unlisted entries
-  // are: the run's own log file, which the run's writes keep changing, must neither take a place
-  // nor be removed.
-  void LeaveOut(const platform::FileIdentity& identity) { leftOut_ = identity; }
+  // are; each call adds one. The run's own log file, which the run's writes keep changing, and
+  // the configuration files the run read must neither take a place nor be removed.
+  void LeaveOut(const platform::FileIdentity& identity) { leftOut_.push_back(identity); }
 
-  // Takes `item` into the list at its place in the order and makes the list its owner; the
-  // item's directory must outlive the list. An item equal to one held (same last-write time and
+  // Takes `item` into the list at its place in the order and makes the list its owner. An item
+  // equal to one held (same last-write time and
   // name) is dropped. Returns the index where the item was put or where the equal one is.
   int Add(TFileListItem item);
 
@@ -103,8 +102,8 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
  protected:
   // Puts `item`, moved out of *item, at `index` and makes the list its owner.
   void InsertItem(int index, TFileListItem* item) override;
-  // Frees the item at `index`. The storage and the scanned directories are released as soon as
-  // the list is empty.
+  // Frees the item at `index`. The storage is released as soon as the list is empty, and a
+  // scanned directory with the last item that holds it.
   void RemoveItem(int index) override;
   void ExchangeItems(int index1, int index2) override;
 
@@ -112,18 +111,17 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   using Storage = std::deque<TFileListItem>;
 
   // Sorts the entries of one scan and merges those not listed yet into the list.
-  void MergeScan(Storage found, std::unique_ptr<TScannedDirectory> directory);
+  void MergeScan(Storage found);
 
-  // The items, oldest first; absent while the list is empty.
+  // The items, oldest first; absent while the list is empty. Each holds the directory it was
+  // found in (TDirectoryRef).
   std::unique_ptr<Storage> items_;
-  // The directories the items were found in, shared by all items of one scan.
-  std::vector<std::unique_ptr<TScannedDirectory>> directories_;
   // The number of entries all scans so far have listed; the next entry's ScanOrder.
   std::uint32_t scanCount_ = 0;
   // Where directories are opened; null for the real disk.
   TDiskInterface* disk_;
-  // The identity no scan lists (see LeaveOut).
-  std::optional<platform::FileIdentity> leftOut_;
+  // The identities no scan lists (see LeaveOut): a few at most.
+  std::vector<platform::FileIdentity> leftOut_;
 };
 
 // Returns whether two names are one name to an exclude list: equal once folded by

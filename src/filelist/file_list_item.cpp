@@ -18,11 +18,13 @@ const platform::NativeString& PathOf(const TScannedDirectory* directory) {
 
 }  // namespace
 
-TFileListItem::TFileListItem(TScannedDirectory* directory, const platform::DirEntry& entry) {
+TFileListItem::TFileListItem(const std::shared_ptr<TScannedDirectory>& directory,
+                             const platform::DirEntry& entry) {
   AssignSearchRec(directory, entry);
 }
 
-void TFileListItem::AssignSearchRec(TScannedDirectory* directory, const platform::DirEntry& entry) {
+void TFileListItem::AssignSearchRec(const std::shared_ptr<TScannedDirectory>& directory,
+                                    const platform::DirEntry& entry) {
   Clear();
   directory_ = directory;
   fileName_ = entry.Name.empty() ? nullptr : directory->Names.Add(entry.Name);
@@ -32,7 +34,7 @@ void TFileListItem::AssignSearchRec(TScannedDirectory* directory, const platform
 }
 
 void TFileListItem::Clear() {
-  directory_ = nullptr;
+  directory_.reset();
   fileName_ = nullptr;
   lastWrite_ = 0;
   size_ = 0;
@@ -40,7 +42,7 @@ void TFileListItem::Clear() {
 }
 
 const platform::NativeString& TFileListItem::Directory() const {
-  return PathOf(directory_);
+  return PathOf(directory_.get());
 }
 
 namespace {
@@ -94,7 +96,7 @@ bool TFileListItem::OlderThan(std::int32_t days, TFileTimeKind kind) const {
 }
 
 platform::NativeString TFileListItem::FullPath() const {
-  platform::NativeString path = PathOf(directory_);
+  platform::NativeString path = PathOf(directory_.get());
   path += FileName();
   return LongPathForm<platform::NativeChar>(path);
 }
@@ -118,11 +120,11 @@ bool TFileListItem::ReportDeletion(bool fake, int error) const {
     return true;
   }
   if (error != 0) {
-    logger.LogFmtLn(0, "deleting (age=%.2f): %s - failed with error %d", age, DiskName{path},
-                    error);
+    logger.RecordFmtLn(0, "deleting (age=%.2f): %s - failed with error %d", age, DiskName{path},
+                       platform::DirectoryScan::ErrorNumber(error));
     return false;
   }
-  logger.LogFmtLn(1, "deleting (age=%.2f): %s", age, DiskName{path});
+  logger.RecordFmtLn(1, "deleting (age=%.2f): %s", age, DiskName{path});
   return true;
 }
 

@@ -19,19 +19,26 @@ enum TFileTimeKind : unsigned char { ftCreation = 0, ftLastWrite = 1, ftLastAcce
 
 // A directory as one scan saw it: its path as the scan was given it (with a trailing separator,
 // or empty for the current directory), the open directory its files are deleted from, and the
-// names of its items. All items found by one scan share one of these.
+// names of its items. All items found by one scan share one of these, each through a
+// TDirectoryRef.
 struct TScannedDirectory {
   platform::NativeString Path;
   std::unique_ptr<platform::DirectoryScan> Handle;
   TNameStore Names;
 };
 
+// Shared ownership of a scanned directory. Every item and every TFileRef holds one, so the
+// directory, with the names they point into and the open directory they are removed through,
+// lives as long as the last of them: none can outlive its name, however it is copied and
+// whatever the list that made it frees.
+using TDirectoryRef = std::shared_ptr<const TScannedDirectory>;
+
 // One file to remove, as an item names it: the item's scanned directory and its name. Removing
 // through it reads these and the name's characters, never the item, so a batch of removals in an
 // order other than the list's touches only the names, which lie in memory in the order the scans
-// found them. Valid while the item lives unchanged.
+// found them. It keeps the directory, and so the name, alive.
 struct TFileRef {
-  const TScannedDirectory* Directory = nullptr;
+  TDirectoryRef Directory;
   // The item's name, terminated.
   const platform::NativeChar* Name = nullptr;
   // Which file the scan found under that name, and its last-write time then.
@@ -39,9 +46,9 @@ struct TFileRef {
   platform::FileTime LastWriteTime = 0;
 
   // Deletes the file without a word, through the directory the scan opened, if the name still
-  // names the file the scan found. Returns 0, or the system's error code: 2 when the file is gone
-  // or the name now names another file (nothing is removed then), and when the directory was
-  // never opened.
+  // names the file the scan found. Returns 0, or what DirectoryScan::Remove returns: kEntryGone
+  // when the name is gone (also when the directory was never opened), kEntryReplaced when it now
+  // names another file (nothing is removed then), or the system's error code.
   int RemoveFromDisk() const;
 };
 
@@ -61,9 +68,10 @@ class TFileItemOwner {
 
 class TFileListItem {
  public:
-  // Creates the item for `entry`, found in `directory`, which keeps the item's name and must
-  // outlive the item (and every copy of it). `directory` must not be null.
-  TFileListItem(TScannedDirectory* directory, const platform::DirEntry& entry);
+  // Creates the item for `entry`, found in `directory`, which keeps the item's name; the item
+  // (and every copy of it) holds the directory. `directory` must not be null.
+  TFileListItem(const std::shared_ptr<TScannedDirectory>& directory,
+                const platform::DirEntry& entry);
   // Items are values; a copy reads the same name, which the directory keeps unchanged.
   TFileListItem(const TFileListItem&) = default;
   TFileListItem& operator=(const TFileListItem&) = default;
@@ -73,7 +81,8 @@ class TFileListItem {
 
   // Replaces everything but the owning list with the directory and entry given (see the
   // constructor).
-  void AssignSearchRec(TScannedDirectory* directory, const platform::DirEntry& entry);
+  void AssignSearchRec(const std::shared_ptr<TScannedDirectory>& directory,
+                       const platform::DirEntry& entry);
   // Empties the directory and name and zeroes the time and size; the owning list stays.
   void Clear();
 
@@ -118,22 +127,25 @@ class TFileListItem {
 
   // Deletes the file, or with `fake` only reports it. Logs "deleting (age=A): PATH" (prefixed
   // "faked " in fake mode) at level 1, or on failure the same text followed by
-  // " - failed with error N" at level 0. Returns whether the deletion counts as done; fake mode
-  // always succeeds. Requires an owning list.
+  // " - failed with error N" at level 0; a real deletion's line is a record (TLogger::RecordFmtLn),
+  // which goes to standard output when the log file cannot take it. Returns whether the deletion
+  // counts as done; fake mode always succeeds. Requires an owning list.
   bool DeleteOnDisk(bool fake) const;
 
   // The two halves of DeleteOnDisk, for a caller that removes a batch of files before reporting
   // them. The file is removed through FileRef (see TFileRef::RemoveFromDisk). ReportDeletion
   // writes the line DeleteOnDisk would have written for a removal that ended with `error`
-  // (ignored in fake mode) and returns what DeleteOnDisk would have returned.
+  // (ignored in fake mode; shown as DirectoryScan::ErrorNumber gives it, so a replaced name
+  // fails with error 2) and returns what DeleteOnDisk would have returned.
   TFileRef FileRef() const { return {directory_, fileName_, identity_, lastWrite_}; }
   bool ReportDeletion(bool fake, int error) const;
 
  private:
-  const TScannedDirectory* directory_ = nullptr;
-  // The name, terminated, in the directory's name store; null when empty. A bare pointer rather
-  // than a string: a list holds millions of these, and neither the string's own 32 bytes nor an
-  // allocation per name would pay for itself.
+  // Where the item was found; it keeps the name alive.
+  TDirectoryRef directory_;
+  // The name, terminated, in the directory's name store (held by directory_); null when empty. A
+  // bare pointer rather than a string: a list holds millions of these, and neither the string's
+  // own 32 bytes nor an allocation per name would pay for itself.
   const platform::NativeChar* fileName_ = nullptr;
   platform::FileTime lastWrite_ = 0;
   std::uint64_t size_ = 0;

@@ -17,10 +17,17 @@ FormatSettings ReadFormatSettings();
 // with a console mode; POSIX: isatty). Called once, before the first write. Cannot fail.
 bool SetUpStdout();
 
+// What became of a write to the console.
+enum class ConsoleWrite {
+  kWritten,   // all of the text
+  kNotTaken,  // none of it: the console takes no text this way, the bytes must go to the stream
+  kFailed,    // part of it: the rest is lost, a failed write
+};
+
 // Writes 8-bit text to standard output, a console, as the console shows it best. Windows: as
-// UTF-16 through WriteConsoleW; returns false when that fails. POSIX: returns false at once, since
-// a terminal takes the bytes themselves. Called only when SetUpStdout found a console.
-bool WriteConsoleText(std::string_view text);
+// UTF-16 through WriteConsoleW. POSIX: returns kNotTaken at once, since a terminal takes the
+// bytes themselves. Called only when SetUpStdout found a console.
+ConsoleWrite WriteConsoleText(std::string_view text);
 
 // Reads the system clock as a UTC file time, and the offset of local time from UTC in force at
 // that instant (POSIX: tm_gmtoff of localtime_r; Windows: the bias FileTimeToLocalFileTime

@@ -139,6 +139,13 @@ FormatSettings TranslateLocalePictures(const LocalePictures& pictures);
 // give keep the defaults above. Cannot fail.
 const FormatSettings& UserFormatSettings();
 
+// Prepares the process, once, at its start, before anything is written. POSIX ignores SIGPIPE
+// and SIGXFSZ: a closed pipe or the file-size limit (ulimit -f) then makes the write fail (EPIPE,
+// EFBIG), which ends the run as any failed write does (exit code 3), instead of killing the
+// process between a removal and its line. Windows has neither signal and does nothing. Cannot
+// fail.
+void StartProcess();
+
 // Returns the program's full path as 8-bit text. Windows: GetModuleFileNameW (`argv0` is not
 // used). POSIX: the resolved /proc/self/exe; when that cannot be read (no /proc), `argv0` made
 // absolute: taken as it is when it begins with "/", searched on PATH (as execvp does, "/bin" and
@@ -245,7 +252,8 @@ inline constexpr int kCannotOpenFile = 103;
 // regular file is refused without being opened, and the opened file must be the one checked. The
 // file is opened, written and closed within the call; while it is open other writers are shut out
 // (Windows: shared for reading only). Returns 0, kCannotOpenFile when the file cannot be opened or
-// created, or the OS error number when a write fails after a successful open.
+// created, or the OS error number when a write or the closing fails after a successful open
+// (ENOSPC on a full disk, EFBIG at the file-size limit).
 int AppendToFile(const NativeString& name, std::string_view data);
 
 // Returns whether `path` names an existing file that is not a directory, following symbolic
@@ -277,8 +285,12 @@ struct FileIdentity {
   }
 };
 
-// Returns whether the identity of the file `path` could be read; fills *out on success.
+// Returns whether the identity of the file `path` could be read; fills *out on success. A
+// symbolic link is followed.
 bool GetFileIdentity(const std::string& path, FileIdentity* out);
+// The same for the entry `path` itself: a symbolic link's own identity, never its target's
+// (POSIX: lstat; Windows: the reparse point opened itself).
+bool GetEntryIdentity(const std::string& path, FileIdentity* out);
 
 // The outcome of ReadRegularFile.
 enum class ReadFileResult {
@@ -350,14 +362,27 @@ class DirectoryScan {
   // The OS error number that ended the enumeration early, or 0 when it reached the end.
   virtual int ReadError() const = 0;
 
-  // The result of Remove when the name no longer names the scanned file: the scanned file is
-  // gone (ENOENT, ERROR_FILE_NOT_FOUND).
+  // The result of Remove when the directory has no entry of the name any more: the scanned file
+  // is gone (ENOENT, ERROR_FILE_NOT_FOUND).
   static constexpr int kEntryGone = 2;
+  // The result of Remove when the name is there but now names another file: another identity,
+  // another last-write time, or a directory or another kind of entry in the file's place. The
+  // scanned file is gone from that name all the same, so a report shows it as error kEntryGone
+  // (see ErrorNumber); the run must still tell it apart, since only a gone name of a file with
+  // several names may pass without a line. Negative, so that it is never an OS error number.
+  static constexpr int kEntryReplaced = -2;
+
+  // Returns the OS error number a result of Remove stands for in a message: kEntryReplaced as
+  // kEntryGone, every other result as it is.
+  static constexpr int ErrorNumber(int result) {
+    return result == kEntryReplaced ? kEntryGone : result;
+  }
 
   // Removes the entry `name` (terminated, an entry of this directory) if it is still the file the
   // scan saw: the same identity and last-write time. A symbolic link is removed itself, never its
-  // target. Returns 0; kEntryGone when the name is missing or now names another file (then
-  // nothing is removed); or the OS error number of a failed removal.
+  // target; on POSIX a link that leads to a directory at this moment is not removed (EISDIR).
+  // Returns 0; kEntryGone when the name is missing; kEntryReplaced when it now names another file
+  // (nothing is removed then); or the OS error number of a failed removal.
   virtual int Remove(const NativeChar* name, const FileIdentity& identity,
                      FileTime lastWriteTime) const = 0;
 };

@@ -40,7 +40,11 @@ bool WriteStdoutText(std::string_view text, bool convert) {
   const bool console = StdoutIsConsole();
   if (console) {
     // A console that takes the text through its own call has no stream state to check.
-    if (internal::WriteConsoleText(text)) return true;
+    switch (internal::WriteConsoleText(text)) {
+      case internal::ConsoleWrite::kWritten: return true;
+      case internal::ConsoleWrite::kFailed: return false;
+      case internal::ConsoleWrite::kNotTaken: break;
+    }
   }
   std::string storage;
   const std::string_view bytes = convert ? OutputBytes(text, &storage) : text;

@@ -185,6 +185,34 @@ ProcessResult RunProcessWithCommandLine(const NativeString& program,
                                         const NativeString& commandLine,
                                         const NativeString& workDir = NativeString(),
                                         const std::vector<std::string>& extraEnv = {});
+#else
+// A fault brought about in the ring through which a POSIX scan stats its entries ahead (io_uring),
+// on a real ring: one for each way the kernel can fail it.
+enum class RingFault {
+  kNone,             // the ring as the kernel gives it
+  kRefused,          // no ring: the kernel refuses to make one
+  kSubmitRefused,    // the kernel takes none of a group's calls
+  kSubmitsPart,      // the kernel takes the first half of a group's calls only
+  kWaitFails,        // the wait fails part-way through a group, with calls in flight
+  kCallFails,        // the first call of each group fails with EIO
+  kCallUnsupported,  // the first call fails with EINVAL, as where statx is not offered this way
+};
+
+// What the ring of a scan opened by OpenScanWithRingFault did.
+struct RingRecord {
+  int Rings = 0;      // rings made
+  int Taken = 0;      // calls the kernel took
+  int Completed = 0;  // completions handed to the scan (faulted ones included)
+  int Faulted = 0;    // submissions, waits or calls made to fail
+  // Completions waited for after a failed wait: the ring's destructor waiting out the calls
+  // still in flight.
+  int WaitedOut = 0;
+};
+
+// Opens `dir` as DirectoryScan::Open does, with `fault` brought about in the scan's ring, and
+// counts in *record (which must outlive the scan) what the ring did.
+std::unique_ptr<DirectoryScan> OpenScanWithRingFault(const NativeString& dir, RingFault fault,
+                                                     RingRecord* record, int* error);
 #endif
 
 // Returns the number of descriptors (POSIX: entries of /proc/self/fd) or handles (Windows) the

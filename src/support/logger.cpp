@@ -138,17 +138,23 @@ void TLogger::OpenLogFile() {
 
 void TLogger::LogFileFailed(int error) {
   std::string message = "Error " + std::to_string(error) + ": cannot write to file ";
-  message += platform::FromNative(LogFile);
+  message += Showable(platform::FromNative(LogFile));
   if (message.size() > kMaxWriteErrorLength) message.resize(kMaxWriteErrorLength);
   if (Json) {
     // Standard output takes JSON: the error's object, then the record whose line was lost.
     WriteJson(JsonMessageLine("error", message));
     if (recordSet_ && !record_.empty()) WriteJson(record_);
     recordSet_ = false;
+    recording_ = false;
     Exit(kLogWriteExitCode);
   }
   message += platform::kLineEnd;
   WriteOut(message);
+  if (recording_) {
+    // The removal is done: its line must reach some reader.
+    recording_ = false;
+    WriteOut(line_);
+  }
   Exit(kLogWriteExitCode);
 }
 

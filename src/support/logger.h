@@ -3,8 +3,8 @@
 // Every message has a level; it is written only when the level is not above `Verbose`, with a
 // time stamp made from `TimeStampFormat`, to standard output or, once `LogFile` is set, appended
 // to that file (opened and closed for every message). A log file or a standard output that cannot
-// be written ends the process with exit code 3. Suppressed messages cost one comparison: nothing
-// is formatted.
+// be written ends the process with exit code 3; a removal's line that the log file cannot take
+// goes to standard output first. Suppressed messages cost one comparison: nothing is formatted.
 //
 // In JSON mode standard output takes JSON Lines instead of text lines: each line that passes
 // becomes one object there ({"event":"error"} at level 0, {"event":"info"} above, or the object a
@@ -96,6 +96,27 @@ class TLogger {
   // (an error): the line `record` makes from the exit code, written at level 1. Empty: nothing.
   void SetExitRecord(std::function<std::string(int code)> record);
 
+  // Writes the line of something done that cannot be undone, a removal, like LogFmtLn. When the
+  // log file cannot take it, "Error N: cannot write to file NAME" and then this very line go to
+  // standard output before the process ends with exit code 3: no removal goes unrecorded, also
+  // on a full disk.
+  template <class... Args>
+  void RecordFmtLn(std::uint8_t level, std::string_view tmpl, const Args&... args) {
+    recording_ = true;
+    LogFmtLn(level, tmpl, args...);
+    recording_ = false;
+  }
+
+  // Writes a removal's line as RecordFmtLn does, with `json` as LogRecordLn takes it: in JSON
+  // mode the error's object and then `json` stand for the two text lines.
+  template <class... Args>
+  void RecordRemovalLn(std::uint8_t level, std::string_view json, std::string_view tmpl,
+                       const Args&... args) {
+    recording_ = true;
+    LogRecordLn(level, json, tmpl, args...);
+    recording_ = false;
+  }
+
   // Writes "Error: " and the formatted template at level 0, then ends the process with
   // `exitCode`. Never returns.
   template <class... Args>
@@ -146,7 +167,8 @@ class TLogger {
   // Writes a JSON line to standard output.
   void WriteJson(std::string_view json);
   void WriteOut(std::string_view text);
-  // Reports that the log file could not be written (error `error`) and ends the process.
+  // Reports that the log file could not be written (error `error`), followed by the line that
+  // failed when it records something done (see RecordFmtLn), and ends the process.
   [[noreturn]] void LogFileFailed(int error);
 
   const platform::FormatSettings* settings_;
@@ -166,6 +188,8 @@ class TLogger {
   std::string_view record_;
   bool recordSet_ = false;
   std::function<std::string(int)> exitRecord_;
+  // Whether line_ records something done (see RecordFmtLn).
+  bool recording_ = false;
 };
 
 }  // namespace kestrove

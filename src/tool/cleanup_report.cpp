@@ -125,6 +125,8 @@ bool TCleanupReport::ReportDeletion(int index, int error) {
   const bool fake = settings_.Fake;
   const bool failed = !fake && error != 0;
   if (!logger_.Passes(failed ? 0 : 1)) return failed;  // no line to write
+  // A name that now names another file failed as one that is gone: the scanned file is not there.
+  const int shownError = platform::DirectoryScan::ErrorNumber(error);
   const TFileListItem& item = *list_.GetItem(index);
   const double age = item.Age(ftLastWrite);
   const platform::NativeString path = item.FullPath();
@@ -136,17 +138,17 @@ bool TCleanupReport::ReportDeletion(int index, int error) {
         .Fixed2("age_days", age)
         .Unsigned("size", item.Size())
         .Bool("fake", fake);
-    if (failed) object.Integer("error", error);
+    if (failed) object.Integer("error", shownError);
     if (lossy) object.Bool("path_lossy", true);
     json = object.Line();
   }
   if (fake) {
     logger_.LogRecordLn(1, json, "faked deleting (age=%.2f): %s", age, DiskName{path});
   } else if (failed) {
-    logger_.LogRecordLn(0, json, "deleting (age=%.2f): %s - failed with error %d", age,
-                        DiskName{path}, error);
+    logger_.RecordRemovalLn(0, json, "deleting (age=%.2f): %s - failed with error %d", age,
+                            DiskName{path}, shownError);
   } else {
-    logger_.LogRecordLn(1, json, "deleting (age=%.2f): %s", age, DiskName{path});
+    logger_.RecordRemovalLn(1, json, "deleting (age=%.2f): %s", age, DiskName{path});
   }
   return failed;
 }

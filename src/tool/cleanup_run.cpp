@@ -166,6 +166,8 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
     platform::FileIdentity identity;
     if (files.ReadIdentity(logger.LogFile, &identity)) list.LeaveOut(identity);
   }
+  // Nor is a configuration file it read: a run must not remove what it runs from.
+  for (const platform::FileIdentity& identity : settings.ConfFiles) list.LeaveOut(identity);
   std::vector<platform::NativeString> patterns;
   patterns.reserve(settings.Patterns.size());
   for (const std::string& pattern : settings.Patterns)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filelist/disk_interface.h"
+#include "platform/platform.h"
 #include "support/logger.h"
 
 namespace kestrove {
@@ -35,6 +36,9 @@ struct TCleanupSettings {
   std::int32_t KeepCount = 0;
   // When true nothing is deleted; each deletion is only reported.
   bool Fake = false;
+  // The identities of the configuration files the run read (and of the links it read them
+  // through): entries with one of them are never listed, like the run's own log file.
+  std::vector<platform::FileIdentity> ConfFiles;
 };
 
 // Runs the cleanup with `settings`, reporting through `logger`. Returns 0, or 5 when at least one
@@ -44,7 +48,8 @@ struct TCleanupSettings {
 // and counts as a failed deletion with error 2. Entries that share an identity (a file renamed
 // during the read, hard links) are one file: one keep place, kept or removed with all its names,
 // one line per removed name; a name of it already gone when another was removed gets no line.
-// The run's own log file, when it exists at the start, is never listed. The lines come oldest
+// The run's own log file, when it exists at the start, and the configuration files it read are
+// never listed. The lines come oldest
 // first. Without a log file the files are removed in batches of at most 4096 names, each in the
 // order the scans found its files, and each batch's lines are written (standard output flushed)
 // before the next batch starts, so a run killed part-way loses at most one batch's lines; with one,

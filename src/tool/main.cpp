@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   using namespace kestrove;
+  platform::StartProcess();
   // The logger lives for the whole process: level 1, no log file, time stamps "c ".
   TLogger logger(1, "");
   // The program's path is found once, here, and handed to everything that needs it.

@@ -38,6 +38,7 @@ int RunKestrove(const std::string& programPath, const platform::ProgramArguments
   settings.AgeMin = static_cast<TOptionInteger&>(*options.GetByID(idAgeMin)).Value();
   settings.KeepCount = static_cast<TOptionInteger&>(*options.GetByID(idKeep)).Value();
   settings.Fake = static_cast<TOptionBoolean&>(*options.GetByID(idFake)).Value();
+  settings.ConfFiles = confFileNames.Identities();
 
   if (logger.Verbose >= 3) DumpToolOptions(options, context);
 

@@ -170,6 +170,11 @@ void TConfFileNames::Add(const std::string& name) {
   names_.insert(name);
   platform::FileIdentity identity;
   if (platform::GetFileIdentity(name, &identity)) identities_.push_back(identity);
+  // A link the file was named by is the configuration's too: removing it loses the file for the
+  // next run. Its identity is no file's, so the recursion check is not changed by it.
+  platform::FileIdentity entry;
+  if (platform::GetEntryIdentity(name, &entry) && !(entry == identity))
+    identities_.push_back(entry);
 }
 
 TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& context) {

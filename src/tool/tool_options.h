@@ -47,6 +47,9 @@ class TConfFileNames {
   bool Contains(const std::string& name) const;
   // Records `name` (and the identity of its file, when it can be read) as read.
   void Add(const std::string& name);
+  // The identities of the files read, and of the symbolic links they were named by, which the
+  // cleanup never lists.
+  const std::vector<platform::FileIdentity>& Identities() const { return identities_; }
 
  private:
   struct NameLess {

@@ -126,6 +126,50 @@ INSTANTIATE_TEST_SUITE_P(
             .Lines({"Error: Recursive conffile definition to \"{dir}bin{/}cleanup.conf\" detected "
                     "(last definition was in \"{dir}bin{/}cleanup.conf\")"})
             .Exit(1),
+        // A configuration file the run read is never listed, like the run's own log file: it
+        // takes no place and no keep place and is never removed, also when a pattern matches it
+        // in the working directory. Listed, x.conf (the youngest) would take the keep place and
+        // young.conf would go.
+        Case("ConfFileReadIsNeverListed")
+            .Args({"-t=", "-D={dir}d", "-c={dir}d{/}x.conf", "-p=*.conf"})
+            .Files({{"d/old.conf", 10}, {"d/young.conf", 1}})
+            .Texts({{"d/x.conf", {"-k=1"}}})
+            .Lines({"deleting (age=10.00): {dir}d{/}old.conf"})
+            .Outputs({{"d/x.conf", {"-k=1"}}})
+            .Left({"d/young.conf"}),
+        // Nor a nested one, nor the default one beside the program.
+        Case("NestedConfFileReadIsNeverListed")
+            .Args({"-t=", "-D={dir}d", "-c={dir}d{/}x.conf", "-p=*.conf", "-k=1"})
+            .Files({{"d/old.conf", 10}, {"d/young.conf", 1}})
+            .Texts({{"d/x.conf", {"-c=y.conf"}}, {"d/y.conf", {"-a=0"}}})
+            .Lines({"deleting (age=10.00): {dir}d{/}old.conf"})
+            .Outputs({{"d/x.conf", {"-c=y.conf"}}, {"d/y.conf", {"-a=0"}}})
+            .Left({"d/young.conf"}),
+        Case("DefaultConfFileIsNeverListed")
+            .Copied()
+            .Args({"-p=*.conf", "-k=1"})
+            .Files({{"bin/old.conf", 10}, {"bin/young.conf", 1}})
+            .Texts({{"bin/cleanup.conf", {"-t="}}})
+            .Lines({"deleting (age=10.00): {dir}bin{/}old.conf"})
+            .Outputs({{"bin/cleanup.conf", {"-t="}}})
+            .Left({"bin/young.conf"}),
+        // A link the configuration was named by stays too: removing it would lose the file for
+        // the next run.
+        Case("LinkToTheConfFileIsNeverListed")
+            .Only(Builds::kPosixOnly)
+            .Args({"-t=", "-D={dir}d", "-c={dir}d{/}x.conf", "-p=*.conf"})
+            .Files({{"d/old.conf", 10}, {"d/young.conf", 1}})
+            .Texts({{"etc/real.conf", {"-k=1"}}})
+            .Before([](const NativeString& dir) {
+              ASSERT_TRUE(platform::testing::MakeSymlink(platform::ToNative("../etc/real.conf"),
+                                                         dir + platform::ToNative("d/x.conf")));
+            })
+            .After([](const NativeString& dir) {
+              EXPECT_TRUE(platform::testing::PathExists(dir + platform::ToNative("d/x.conf")));
+            })
+            .Lines({"deleting (age=10.00): {dir}d{/}old.conf"})
+            .Outputs({{"etc/real.conf", {"-k=1"}}})
+            .Left({"d/young.conf"}),
         // The verbose level in force after the command line decides on the option dump.
         Case("CommandLineVerboseDecidesDump")
             .Copied()

@@ -92,31 +92,54 @@ TEST_P(CleanupSeamsTest, RenamedDuringTheReadKeepsOnePlace) {
 }
 
 // A file with several names goes as a whole: each removed name has its line, and a name already
-// gone (the old name of a renamed file) is passed over without one. When no name can be removed
-// the failures are reported.
+// gone (the old name of a renamed file) is passed over without one. A name that names another
+// file by then (swapped) is not gone: it fails with error 2 and exit code 5, the new file stays,
+// and the file's other name is still removed. When no name can be removed the failures are
+// reported.
 TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesGoesAsAWhole) {
+  // What becomes of a name of the file between the scan and the removals.
+  enum Fate { kThere, kGone, kSwapped };
   struct Case {
     const char* name;
-    bool oldNameGone;
-    bool fileGone;
+    Fate a;                          // of a.log, the older name
+    Fate b;                          // of b.log
     std::vector<std::string> lines;  // "%s" stands for the directory
     std::vector<std::string> left;
     int code;
   };
   const Case cases[] = {
       {"HardLinks",
-       false,
-       false,
+       kThere,
+       kThere,
        {"deleting (age=10.00): %sa.log", "deleting (age=10.00): %sb.log"},
        {"young.log"},
        0},
-      {"RenamedOldNameGone", true, false, {"deleting (age=10.00): %sb.log"}, {"young.log"}, 0},
+      {"RenamedOldNameGone", kGone, kThere, {"deleting (age=10.00): %sb.log"}, {"young.log"}, 0},
       {"AllNamesGone",
-       true,
-       true,
+       kGone,
+       kGone,
        {"deleting (age=10.00): %sa.log - failed with error 2",
         "deleting (age=10.00): %sb.log - failed with error 2"},
        {"young.log"},
+       5},
+      {"SecondNameSwapped",
+       kThere,
+       kSwapped,
+       {"deleting (age=10.00): %sa.log", "deleting (age=10.00): %sb.log - failed with error 2"},
+       {"young.log", "b.log"},
+       5},
+      {"FirstNameSwapped",
+       kSwapped,
+       kThere,
+       {"deleting (age=10.00): %sa.log - failed with error 2", "deleting (age=10.00): %sb.log"},
+       {"young.log", "a.log"},
+       5},
+      {"OneNameGoneTheOtherSwapped",
+       kGone,
+       kSwapped,
+       {"deleting (age=10.00): %sa.log - failed with error 2",
+        "deleting (age=10.00): %sb.log - failed with error 2"},
+       {"young.log", "b.log"},
        5},
   };
   for (const Case& c : cases) {
@@ -126,16 +149,29 @@ TEST_P(CleanupSeamsTest, OneFileUnderSeveralNamesGoesAsAWhole) {
     Add("young.log", DaysAgo(1), 5);
     Add("b.log", DaysAgo(10), 4);
     run_.Settings.KeepCount = 1;
-    const auto change = [&] {
-      if (c.oldNameGone) disk_.Entries.erase(disk_.Entries.begin());
-      if (c.fileGone) disk_.Entries.pop_back();
+    // Gone: the entry is taken out. Swapped: another file (inode 9) takes the name, with the
+    // same time, as a rename onto the name leaves it.
+    const auto change = [&](const std::string& name, Fate fate) {
+      const auto entry =
+          std::find_if(disk_.Entries.begin(), disk_.Entries.end(),
+                       [&](const VirtualDisk::Entry& e) { return e.Name == N(name); });
+      if (fate == kGone) disk_.Entries.erase(entry);
+      if (fate == kSwapped) {
+        disk_.Entries.erase(entry);
+        Add(name, DaysAgo(10), 9);
+      }
     };
     std::vector<std::string> expected;
     for (const std::string& line : c.lines) {
       expected.push_back(line.substr(0, line.find("%s")) + run_.Settings.WorkDir +
                          line.substr(line.find("%s") + 2));
     }
-    EXPECT_EQ(Run(c.code, change), expected);
+    EXPECT_EQ(Run(c.code,
+                  [&] {
+                    change("a.log", c.a);
+                    change("b.log", c.b);
+                  }),
+              expected);
     EXPECT_EQ(disk_.Names(), c.left);
   }
 }
@@ -448,6 +484,79 @@ TEST(CleanupBatches, GroupAcrossTheBoundaryGoesInOneBatch) {
   ASSERT_EQ(lines.size(), static_cast<size_t>(kFiles));
   for (int i = 0; i < kFiles; ++i) {
     EXPECT_NE(lines[static_cast<size_t>(i)].find(name(i)), std::string::npos) << i;
+  }
+}
+
+// No removal goes unrecorded, also on a full disk: when the log file cannot take a removal's
+// line, the error and then that line go to standard output, and the run stops before the next
+// removal with exit code 3. A failed removal's line is a record too.
+TEST(CleanupLogFileTest, LineTheLogCannotTakeGoesToStandardOutput) {
+  struct Case {
+    const char* name;
+    int failingLine;                  // the removal line whose write fails, counted from 1
+    bool bReplaced;                   // b.log names another file by its removal
+    std::vector<std::string> output;  // "%s" stands for the directory
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"FirstRemoval",
+       1,
+       false,
+       {"Error 28: cannot write to file run.log", "deleting (age=10.00): %sa.log"},
+       {"b.log", "c.log", "young.log"}},
+      {"SecondRemoval",
+       2,
+       false,
+       {"Error 28: cannot write to file run.log", "deleting (age=9.00): %sb.log"},
+       {"c.log", "young.log"}},
+      {"FailedRemoval",
+       2,
+       true,
+       {"Error 28: cannot write to file run.log",
+        "deleting (age=9.00): %sb.log - failed with error 2"},
+       {"b.log", "c.log", "young.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualDisk disk;
+    disk.Dir = N("v") + NativeString(1, platform::kPathSeparator);
+    disk.Entries = {{N("a.log"), DaysAgo(10), 1, true, 0},
+                    {N("b.log"), DaysAgo(9), 2, true, 0},
+                    {N("c.log"), DaysAgo(8), 3, true, 0},
+                    {N("young.log"), DaysAgo(0.5), 4, true, 0}};
+    FixedClock clock({kNow, 0});
+    testing::CleanupFixture run(1, disk.Dir);
+    run.Log.LogFile = N("run.log");
+    std::string logFile;
+    int lines = 0;
+    run.Log.SetFileWriter([&](const NativeString&, std::string_view data) {
+      if (data.empty()) return 0;  // the open before the first removal
+      if (++lines == c.failingLine) return 28;
+      logFile += data;
+      return 0;
+    });
+    run.Settings.AgeMin = 1;
+    int code = 0;
+    try {
+      code = run.Run(
+          [&] {
+            if (c.bReplaced) disk.Entries[1].Inode = 9;
+          },
+          &clock, &disk);
+    } catch (const ExitCalled& exit) {
+      code = exit.Code;
+    }
+    EXPECT_EQ(code, 3);
+    std::vector<std::string> expected;
+    for (const std::string& line : c.output) {
+      const size_t at = line.find("%s");
+      expected.push_back(at == std::string::npos
+                             ? line
+                             : line.substr(0, at) + run.Settings.WorkDir + line.substr(at + 2));
+    }
+    EXPECT_EQ(Lines(run.Log.Output), expected);
+    EXPECT_EQ(Lines(logFile).size(), static_cast<size_t>(c.failingLine - 1));
+    EXPECT_EQ(disk.Names(), c.left);
   }
 }
 

@@ -31,7 +31,7 @@ class FileListItemTest : public testing::ScratchDir {
  protected:
   // Scans `dir` for `name` and returns its item, owned by owner_.
   std::unique_ptr<TFileListItem> Find(const NativeString& name, const NativeString& dir) {
-    auto scanned = std::make_unique<TScannedDirectory>();
+    auto scanned = std::make_shared<TScannedDirectory>();
     scanned->Path = dir;
     int error = 0;
     scanned->Handle = platform::DirectoryScan::Open(dir, &error);
@@ -39,16 +39,21 @@ class FileListItemTest : public testing::ScratchDir {
     platform::DirEntry entry;
     if (!scanned->Handle->Next([&](platform::NativeStringView n) { return n == name; }, &entry))
       return nullptr;
-    auto item = std::make_unique<TFileListItem>(scanned.get(), entry);
+    auto item = std::make_unique<TFileListItem>(scanned, entry);
     item->List = &owner_;
-    directories_.push_back(std::move(scanned));
     return item;
   }
   std::unique_ptr<TFileListItem> Find(const std::string& name) { return Find(N(name), dir_); }
 
   TestOwner owner_;
-  std::vector<std::unique_ptr<TScannedDirectory>> directories_;
 };
+
+// A scanned directory with the path `path`, not opened.
+std::shared_ptr<TScannedDirectory> Directory(const NativeString& path) {
+  auto directory = std::make_shared<TScannedDirectory>();
+  directory->Path = path;
+  return directory;
+}
 
 // One listed file's deletion: its age from the scan, what DeleteOnDisk returns, its line and the
 // disk. A fake deletion reports and keeps the file, a real one removes it, a file gone since the
@@ -143,8 +148,7 @@ TEST_F(FileListItemTest, TimesBeyondTheCalendarSaturateInTheFuture) {
     platform::DirEntry entry;
     entry.Name = N("future.log");
     entry.LastWriteTime = time;
-    TScannedDirectory directory{N("d/"), nullptr, {}};
-    TFileListItem item(&directory, entry);
+    TFileListItem item(Directory(N("d/")), entry);
     item.List = &owner_;
     EXPECT_LT(item.Age(ftLastWrite), -10000.0 * 365);
     EXPECT_GE(platform::FileTimeToLocal(time).Year, 30827);
@@ -152,8 +156,8 @@ TEST_F(FileListItemTest, TimesBeyondTheCalendarSaturateInTheFuture) {
 }
 
 TEST(FileListItem, ComparisonOrdersByTimeThenByOrdinalName) {
-  TScannedDirectory one{N("d1/"), nullptr, {}};
-  TScannedDirectory two{N("d2/"), nullptr, {}};
+  const auto one = Directory(N("d1/"));
+  const auto two = Directory(N("d2/"));
   auto entry = [](const char* name, platform::FileTime time) {
     platform::DirEntry e;
     e.Name = N(name);
@@ -161,11 +165,11 @@ TEST(FileListItem, ComparisonOrdersByTimeThenByOrdinalName) {
     e.CreationTime = 1000 - time;  // must not matter
     return e;
   };
-  const TFileListItem older(&one, entry("z.log", 5));
-  const TFileListItem upper(&one, entry("B.log", 9));
-  const TFileListItem lower(&one, entry("a.log", 9));
-  const TFileListItem prefix(&one, entry("a.lo", 9));
-  const TFileListItem same(&two, entry("a.log", 9));
+  const TFileListItem older(one, entry("z.log", 5));
+  const TFileListItem upper(one, entry("B.log", 9));
+  const TFileListItem lower(one, entry("a.log", 9));
+  const TFileListItem prefix(one, entry("a.lo", 9));
+  const TFileListItem same(two, entry("a.log", 9));
   EXPECT_EQ(CompareFileListItems(older, upper, ftLastWrite), -1);
   EXPECT_EQ(CompareFileListItems(upper, lower, ftLastWrite), -1) << "B.log before a.log";
   EXPECT_EQ(CompareFileListItems(lower, upper, ftLastWrite), 1);
@@ -175,10 +179,9 @@ TEST(FileListItem, ComparisonOrdersByTimeThenByOrdinalName) {
 }
 
 TEST(FileListItem, EmptyDirectoryGivesTheBareName) {
-  TScannedDirectory current{NativeString(), nullptr, {}};
   platform::DirEntry e;
   e.Name = N("bare.log");
-  TFileListItem item(&current, e);
+  TFileListItem item(Directory(NativeString()), e);
   EXPECT_EQ(item.FullPath(), N("bare.log"));
   item.Clear();
   EXPECT_EQ(item.FullPath(), NativeString());

@@ -278,14 +278,42 @@ TEST_F(FileListTest, EmptyDirectoryMeansTheCurrentOne) {
   EXPECT_EQ(list_.GetItem(0)->FullPath(), N("here.log"));
 }
 
+// An item holds the directory it was found in: a copy taken out of the list, or a TFileRef of
+// one, still names its file and removes it through the scan's open directory after the list
+// and its other items are gone (the sanitizer build would report a name read after its block
+// was freed).
+TEST_F(FileListTest, ItemCopiedOutOfTheListOutlivesIt) {
+  MakeFile("a.log", 2);
+  MakeFile("b.log", 1);
+  std::vector<TFileListItem> kept;
+  TFileRef ref;
+  {
+    testing::QuietLogger log(0);
+    TFileList list(log);
+    list.ScanDirectory(dir_, {N("*.log")}, log, {});
+    ASSERT_EQ(list.GetCount(), 2);
+    kept.push_back(*list.GetItem(0));
+    ref = list.GetItem(1)->FileRef();
+    while (list.GetCount() > 0) list.Delete(0);
+  }
+  ASSERT_EQ(kept.size(), 1U);
+  EXPECT_EQ(kept[0].FullPath(), dir_ + N("a.log"));
+  EXPECT_EQ(kept[0].FileRef().RemoveFromDisk(), 0);
+  EXPECT_FALSE(Exists("a.log"));
+  EXPECT_EQ(ref.Name, N("b.log"));
+  EXPECT_EQ(ref.RemoveFromDisk(), 0);
+  EXPECT_FALSE(Exists("b.log"));
+}
+
 TEST(FileList, AddTakesItemsInOrderAndDropsEqualOnes) {
   MemoryLogger log;
-  TScannedDirectory dir{N("d/"), nullptr, {}};
+  const auto dir = std::make_shared<TScannedDirectory>();
+  dir->Path = N("d/");
   auto item = [&](const char* name, platform::FileTime time) {
     platform::DirEntry e;
     e.Name = N(name);
     e.LastWriteTime = time;
-    return TFileListItem(&dir, e);
+    return TFileListItem(dir, e);
   };
   TFileList list(log);
   EXPECT_TRUE(list.HasFlag(flSorted));

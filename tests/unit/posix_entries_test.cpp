@@ -115,6 +115,81 @@ TEST_F(PosixEntriesTest, SymbolicLinksToDirectoriesAreNotListed) {
     EXPECT_FALSE(pt::PathExists(dir_ + N(gone))) << gone;
 }
 
+// A link listed as leading to a file may lead to a directory by the time of its removal: its
+// target replaced by a directory, or by a link to one. The link itself is unchanged (identity and
+// time), so only a look through it at that moment tells; it stays, the run fails with error 21
+// (EISDIR) and exit code 5, and a link that still leads to a file goes.
+TEST_F(PosixEntriesTest, LinkThatLeadsToADirectoryAtItsRemovalStays) {
+  struct Case {
+    const char* name;
+    // Changes where lib.log leads (through the target `target`) after the scan.
+    bool (*change)(const NativeString& dir);
+  };
+  const Case cases[] = {
+      {"TargetReplacedByADirectory",
+       [](const NativeString& d) {
+         return pt::RemoveFile(d + N("target")) == 0 && pt::MakeDirectory(d + N("target")) &&
+                pt::WriteTextFile(d + N("target/keep.so"), "keep me");
+       }},
+      {"TargetReplacedByALinkToADirectory",
+       [](const NativeString& d) {
+         return pt::RemoveFile(d + N("target")) == 0 && pt::MakeDirectory(d + N("usr")) &&
+                pt::WriteTextFile(d + N("usr/keep.so"), "keep me") &&
+                pt::MakeSymlink(N("usr"), d + N("target"));
+       }},
+  };
+  testing::CleanupFixture run(1, dir_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(pt::WriteTextFile(dir_ + N("target"), "file"));
+    ASSERT_TRUE(pt::MakeSymlink(N("target"), dir_ + N("lib.log")));
+    ASSERT_TRUE(
+        pt::SetLastWriteTime(dir_ + N("lib.log"), pt::FileTimeNow() - 10 * pt::kTicksPerDay));
+    MakeFile("other.log", 9);
+    run.Reset();
+    run.Settings.AgeMin = 1;
+    bool changed = false;
+    EXPECT_EQ(run.Run([&] { changed = c.change(dir_); }), 5);
+    ASSERT_TRUE(changed);
+    const std::string d = run.Settings.WorkDir;
+    EXPECT_EQ(
+        run.OutputLines(),
+        (std::vector<std::string>{"deleting (age=10.00): " + d + "lib.log - failed with error 21",
+                                  "deleting (age=9.00): " + d + "other.log"}));
+    EXPECT_TRUE(pt::PathExists(dir_ + N("lib.log"))) << "the link stays";
+    EXPECT_FALSE(Exists("other.log"));
+    pt::RemoveTree(dir_);
+    ASSERT_TRUE(pt::MakeDirectory(dir_));
+  }
+}
+
+// Hard links on disk: when the second name of a file is swapped for another file between the
+// scan and the removals (a rename onto it), the first name goes, the swapped one fails with
+// error 2 and exit code 5, and the other file stays. Gone is not changed.
+TEST_F(PosixEntriesTest, SwappedSecondNameOfAHardLinkedFileFails) {
+  MakeFile("a.log", 10);
+  ASSERT_TRUE(pt::MakeHardLink(dir_ + N("a.log"), dir_ + N("b.log")));
+  MakeFile("young.log", 0.5);
+  testing::CleanupFixture run(1, dir_);
+  run.Settings.AgeMin = 1;
+  bool swapped = false;
+  const auto swap = [&] {
+    swapped =
+        pt::WriteTextFile(dir_ + N("other.txt"), "other") &&
+        pt::SetLastWriteTime(dir_ + N("other.txt"), pt::FileTimeNow() - 10 * pt::kTicksPerDay) &&
+        pt::RenameFile(dir_ + N("other.txt"), dir_ + N("b.log"));
+  };
+  EXPECT_EQ(run.Run(swap), 5);
+  ASSERT_TRUE(swapped);
+  const std::string d = run.Settings.WorkDir;
+  EXPECT_EQ(run.OutputLines(), (std::vector<std::string>{
+                                   "deleting (age=10.00): " + d + "a.log",
+                                   "deleting (age=10.00): " + d + "b.log - failed with error 2"}));
+  EXPECT_FALSE(Exists("a.log"));
+  EXPECT_EQ(pt::ReadTextFile(dir_ + N("b.log")), "other");
+  EXPECT_TRUE(Exists("young.log"));
+}
+
 // A link to a file outside the directory goes by the link's own time, and only the link goes.
 TEST_F(PosixEntriesTest, SymbolicLinkIsDeletedItselfNeverItsTarget) {
   const NativeString outside = pt::MakeScratchDirectory();

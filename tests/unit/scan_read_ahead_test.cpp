@@ -72,9 +72,10 @@ std::string ScanChangeAndRemove(const NativeString& dir, FileTime base) {
 
   for (const platform::DirEntry& e : entries) {
     const int file = std::stoi(platform::FromNative(e.Name.substr(1, 3)));
-    const bool changed =
-        file == kGone || file == kReplaced || file == kRewritten || file == kDirectory;
-    const int expected = changed ? DirectoryScan::kEntryGone : 0;
+    // A gone name and a name that names another file now are told apart.
+    const bool replaced = file == kReplaced || file == kRewritten || file == kDirectory;
+    const int expected =
+        file == kGone ? DirectoryScan::kEntryGone : (replaced ? DirectoryScan::kEntryReplaced : 0);
     const int result = scan->Remove(e.Name.c_str(), e.Identity, e.LastWriteTime);
     if (result != expected) {
       return platform::FromNative(e.Name) + ": result " + std::to_string(result) + ", expected " +

@@ -85,9 +85,10 @@ int VirtualDisk::Remove(const platform::NativeString& name, const platform::File
   if (BeforeRemove) BeforeRemove(name);
   const auto found =
       std::find_if(Entries.begin(), Entries.end(), [&](const Entry& e) { return e.Name == name; });
-  if (found == Entries.end() || !(platform::FileIdentity{kVolume, found->Inode} == identity) ||
+  if (found == Entries.end()) return platform::DirectoryScan::kEntryGone;
+  if (!(platform::FileIdentity{kVolume, found->Inode} == identity) ||
       found->LastWrite != lastWriteTime) {
-    return platform::DirectoryScan::kEntryGone;
+    return platform::DirectoryScan::kEntryReplaced;
   }
   Entries.erase(found);
   Removed.push_back(name);

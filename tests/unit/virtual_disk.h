@@ -61,7 +61,8 @@ class VirtualDisk final : public TDiskInterface {
                                                          int* error) override;
   bool ReadIdentity(const platform::NativeString& path, platform::FileIdentity* out) const override;
   // Removes the entry `name` if it is still the file with `identity` and `lastWriteTime`, as a
-  // real directory's Remove does.
+  // real directory's Remove does: kEntryGone when no entry has the name, kEntryReplaced when it
+  // names another file.
   int Remove(const platform::NativeString& name, const platform::FileIdentity& identity,
              platform::FileTime lastWriteTime);
 };

@@ -1,6 +1,7 @@
 // The platform interface on POSIX systems (Linux first).
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/posix/scan.h"
 #include "platform/posix/uring.h"
 
 #include <dirent.h>
@@ -8,6 +9,7 @@
 #include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
@@ -103,8 +105,13 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 class PosixDirectoryScan final : public DirectoryScan {
  public:
-  explicit PosixDirectoryScan(DIR* dir) : dir_(dir) {}
-  ~PosixDirectoryScan() override { closedir(dir_); }
+  PosixDirectoryScan(DIR* dir, std::unique_ptr<posix::UringCalls> calls)
+      : dir_(dir), calls_(std::move(calls)) {}
+  ~PosixDirectoryScan() override {
+    // Calls still in flight in the ring name entries relative to the directory: they end first.
+    ring_.reset();
+    closedir(dir_);
+  }
 
   bool Next(const NameFilter& wanted, DirEntry* entry) override {
     for (;;) {
@@ -165,7 +172,16 @@ class PosixDirectoryScan final : public DirectoryScan {
     if (fstatat(dirfd(dir_), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!(IdentityOf(st) == identity) || ToFileTime(st.st_mtim) != lastWriteTime ||
         !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
-      return kEntryGone;
+      return kEntryReplaced;
+    }
+    // A link stays the same link when its target changes: one that leads to a directory now (its
+    // target replaced by a directory since the scan) is not removed, as no scan lists one; nor is
+    // one whose target cannot be examined now.
+    if (S_ISLNK(st.st_mode)) {
+      bool toFileOrNowhere = false;
+      const int linkError = LinkTarget(name, &toFileOrNowhere);
+      if (linkError != 0) return linkError;
+      if (!toFileOrNowhere) return EISDIR;
     }
     return unlinkat(dirfd(dir_), name, 0) == 0 ? 0 : errno;
   }
@@ -275,7 +291,7 @@ class PosixDirectoryScan final : public DirectoryScan {
   // The ring, made on first use; null once the kernel refused it.
   posix::Uring* Ring() {
     if (!ring_ && !ringRefused_) {
-      ring_ = posix::Uring::Open(kReadAheadGroup);
+      ring_ = posix::Uring::Open(kReadAheadGroup, *calls_);
       ringRefused_ = !ring_;
     }
     return ring_.get();
@@ -320,6 +336,8 @@ class PosixDirectoryScan final : public DirectoryScan {
   std::size_t aheadCount_ = 0;
   std::size_t next_ = 0;
   bool atEnd_ = false;
+  // The calls through which the ring reaches the kernel; they outlive the ring.
+  std::unique_ptr<posix::UringCalls> calls_;
   // The ring of the enumeration's grouped stats: made on first use, released at the end of the
   // directory; none once the kernel refused it.
   std::unique_ptr<posix::Uring> ring_;
@@ -460,7 +478,9 @@ int AppendToFile(const NativeString& name, std::string_view data) {
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
-  close(fd);
+  // Closing is the last step of the write: a file system may report only here that what was
+  // written is lost (NFS, a quota).
+  if (close(fd) != 0 && result == 0) result = errno;
   return result;
 }
 
@@ -487,8 +507,14 @@ bool EntryExists(const std::string& path) {
 bool GetFileIdentity(const std::string& path, FileIdentity* out) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
-  out->Volume = static_cast<std::uint64_t>(st.st_dev);
-  out->Index = static_cast<std::uint64_t>(st.st_ino);
+  *out = IdentityOf(st);
+  return true;
+}
+
+bool GetEntryIdentity(const std::string& path, FileIdentity* out) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return false;
+  *out = IdentityOf(st);
   return true;
 }
 
@@ -554,11 +580,27 @@ std::string_view OutputBytes(std::string_view text, std::string*) {
   return text;
 }
 
-bool internal::WriteConsoleText(std::string_view) {
-  return false;
+internal::ConsoleWrite internal::WriteConsoleText(std::string_view) {
+  return ConsoleWrite::kNotTaken;
+}
+
+void StartProcess() {
+  // Both signals would end the process at a write, between a removal and its line; ignored, the
+  // write fails with EPIPE or EFBIG and the run ends as after any failed write.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int* error) {
+  return posix::OpenDirectoryScan(dir, std::make_unique<posix::UringCalls>(), error);
+}
+
+std::unique_ptr<DirectoryScan> posix::OpenDirectoryScan(const NativeString& dir,
+                                                        std::unique_ptr<UringCalls> calls,
+                                                        int* error) {
   const std::string path = dir.empty() ? std::string(".") : dir;
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -572,7 +614,7 @@ std::unique_ptr<DirectoryScan> DirectoryScan::Open(const NativeString& dir, int*
     return nullptr;
   }
   *error = 0;
-  return std::make_unique<PosixDirectoryScan>(d);
+  return std::make_unique<PosixDirectoryScan>(d, std::move(calls));
 }
 
 NativeStringView FoldNameCase(NativeStringView name, NativeString*) {

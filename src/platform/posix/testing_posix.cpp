@@ -1,6 +1,7 @@
 // Test helpers on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
+#include <liburing.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <spawn.h>
@@ -23,6 +24,8 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/posix/scan.h"
+#include "platform/posix/uring.h"
 #include "platform/testing.h"
 
 extern char** environ;
@@ -390,6 +393,77 @@ int RunWithoutIoUring(const std::function<int()>& body) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// liburing's calls with one fault brought about on the real ring.
+class FaultyUringCalls final : public posix::UringCalls {
+ public:
+  FaultyUringCalls(RingFault fault, RingRecord* record) : fault_(fault), record_(record) {}
+
+  int Init(unsigned entries, io_uring* ring) override {
+    if (fault_ == RingFault::kRefused) {
+      ++record_->Faulted;
+      return -ENOSYS;
+    }
+    const int result = UringCalls::Init(entries, ring);
+    if (result == 0) ++record_->Rings;
+    return result;
+  }
+
+  int Submit(io_uring* ring) override {
+    // The calls queued since the last submission, not yet handed to the kernel.
+    const unsigned queued = ring->sq.sqe_tail - ring->sq.sqe_head;
+    firstOfGroup_ = true;
+    if (fault_ == RingFault::kSubmitRefused) {
+      ++record_->Faulted;
+      return -EAGAIN;
+    }
+    if (fault_ == RingFault::kSubmitsPart && queued > 1) {
+      // The second half is withdrawn before the kernel sees it, as calls it did not take.
+      ring->sq.sqe_tail -= queued - queued / 2;
+      ++record_->Faulted;
+    }
+    const int taken = UringCalls::Submit(ring);
+    if (taken > 0) record_->Taken += taken;
+    return taken;
+  }
+
+  int Wait(io_uring* ring, std::uint64_t* userData, int* result) override {
+    if (fault_ == RingFault::kWaitFails && !waitFailed_ && record_->Completed == 10) {
+      waitFailed_ = true;
+      ++record_->Faulted;
+      return -EIO;
+    }
+    const int waited = UringCalls::Wait(ring, userData, result);
+    if (waited != 0) return waited;
+    if (waitFailed_) {
+      ++record_->WaitedOut;
+      return 0;
+    }
+    ++record_->Completed;
+    const bool fails = fault_ == RingFault::kCallFails || fault_ == RingFault::kCallUnsupported;
+    if (fails && firstOfGroup_) {
+      *result = fault_ == RingFault::kCallFails ? -EIO : -EINVAL;
+      ++record_->Faulted;
+    }
+    firstOfGroup_ = false;
+    return 0;
+  }
+
+ private:
+  RingFault fault_;
+  RingRecord* record_;
+  bool firstOfGroup_ = false;
+  bool waitFailed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<DirectoryScan> OpenScanWithRingFault(const NativeString& dir, RingFault fault,
+                                                     RingRecord* record, int* error) {
+  return posix::OpenDirectoryScan(dir, std::make_unique<FaultyUringCalls>(fault, record), error);
 }
 
 int OpenHandleCount() {

@@ -2,6 +2,9 @@
 // of a few hundred entries costs one wait instead of a system call per entry. Where the kernel
 // refuses io_uring (too old, turned off by the kernel.io_uring_disabled sysctl, blocked by a
 // seccomp filter), Open says so and the caller makes the calls itself.
+//
+// The ring reaches the kernel through UringCalls, a seam: the program uses liburing's calls as
+// they are, and tests bring about each fault a kernel can give on a real ring.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,6 +18,22 @@ struct io_uring;
 
 namespace kestrove::platform::posix {
 
+// The io_uring calls a ring makes, through liburing. Each returns what liburing's call returns: 0
+// or a count, or a negative error number. A test derives its own to bring about the kernel's
+// faults on a real ring: a ring refused, a submission refused or taken in part, a wait that fails
+// with calls in flight, a call that fails.
+class UringCalls {
+ public:
+  virtual ~UringCalls() = default;
+  // Sets up `ring` for `entries` calls in flight (io_uring_queue_init).
+  virtual int Init(unsigned entries, io_uring* ring);
+  // Hands the queued calls to the kernel (io_uring_submit). Returns how many it took.
+  virtual int Submit(io_uring* ring);
+  // Waits for the next completion (io_uring_wait_cqe) and consumes it; on success *userData and
+  // *result receive the call's user data and result.
+  virtual int Wait(io_uring* ring, std::uint64_t* userData, int* result);
+};
+
 class Uring {
   // Only Open makes a ring.
   struct Key {
@@ -22,9 +41,10 @@ class Uring {
   };
 
  public:
-  // Returns a ring for up to `depth` calls in flight, or null when the kernel refuses one.
-  static std::unique_ptr<Uring> Open(unsigned depth);
-  Uring(Key, std::unique_ptr<io_uring> ring, unsigned depth);
+  // Returns a ring for up to `depth` calls in flight, or null when the kernel refuses one. The
+  // ring reaches the kernel through `calls`, which must outlive it.
+  static std::unique_ptr<Uring> Open(unsigned depth, UringCalls& calls);
+  Uring(Key, std::unique_ptr<io_uring> ring, unsigned depth, UringCalls& calls);
   // Waits for calls still in flight before the ring goes (see found_).
   ~Uring();
   Uring(const Uring&) = delete;
@@ -43,6 +63,7 @@ class Uring {
 
  private:
   std::unique_ptr<io_uring> ring_;
+  UringCalls& calls_;
   // Where the calls of a group write what they find, one slot each. The ring owns them, since a
   // call the kernel took writes into its slot whenever it completes.
   std::unique_ptr<struct statx[]> found_;

@@ -273,7 +273,7 @@ class Win32DirectoryScan final : public DirectoryScan {
         FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT);
     if (result < 0) {
       // A directory that took the name is another file, not this one to remove.
-      if (result == kStatusFileIsADirectory) return kEntryGone;
+      if (result == kStatusFileIsADirectory) return kEntryReplaced;
       return static_cast<int>(nt.StatusToDosError(result));
     }
     const UniqueHandle file(opened);
@@ -283,7 +283,7 @@ class Win32DirectoryScan final : public DirectoryScan {
         info.dwVolumeSerialNumber,
         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     if (!(found == identity) || ToFileTime(info.ftLastWriteTime) != lastWriteTime) {
-      return kEntryGone;
+      return kEntryReplaced;
     }
     // Wine opens a symbolic link of the host as its target, FILE_OPEN_REPARSE_POINT or not, and
     // the delete disposition would then remove the target, wherever it is. So under Wine the
@@ -507,25 +507,29 @@ std::string_view OutputBytes(std::string_view text, std::string* storage) {
   return *storage;
 }
 
-bool internal::WriteConsoleText(std::string_view text) {
+internal::ConsoleWrite internal::WriteConsoleText(std::string_view text) {
   const NativeString wide = ToNative(text);
   HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
   for (size_t done = 0; done < wide.size();) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - done, 8192));
     if (!WriteConsoleW(h, wide.data() + done, chunk, &written, nullptr) || written == 0) {
-      return done != 0;
+      // Nothing taken: the bytes may still go another way. Part of the text taken: the rest is
+      // lost, a failed write.
+      return done == 0 ? ConsoleWrite::kNotTaken : ConsoleWrite::kFailed;
     }
     done += written;
   }
-  return true;
+  return ConsoleWrite::kWritten;
 }
+
+void StartProcess() {}
 
 int AppendToFile(const NativeString& name, std::string_view text) {
   std::string storage;
   std::string_view data = OutputBytes(text, &storage);
-  const UniqueHandle h(CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle h(CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h) return kCannotOpenFile;
   // Only a file on disk is a log file: a pipe, a console or a device is refused.
   if (GetFileType(h.get()) != FILE_TYPE_DISK) return kCannotOpenFile;
@@ -537,7 +541,8 @@ int AppendToFile(const NativeString& name, std::string_view text) {
     }
     data.remove_prefix(written);
   }
-  return 0;
+  // Closing is the last step of the write: a failure there may lose what was written.
+  return h.reset() ? 0 : static_cast<int>(GetLastError());
 }
 
 bool FileExists(const std::string& path) {
@@ -565,16 +570,29 @@ bool EntryExists(const std::string& path) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-bool GetFileIdentity(const std::string& path, FileIdentity* out) {
+namespace {
+
+// The identity of what `path` opens as with `flags`.
+bool IdentityOfPath(const std::string& path, DWORD flags, FileIdentity* out) {
   const UniqueHandle h(CreateFileW(Widen(path).c_str(), 0,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                   OPEN_EXISTING, flags, nullptr));
   if (!h) return false;
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(h.get(), &info) == 0) return false;
   out->Volume = info.dwVolumeSerialNumber;
   out->Index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
+}
+
+}  // namespace
+
+bool GetFileIdentity(const std::string& path, FileIdentity* out) {
+  return IdentityOfPath(path, FILE_FLAG_BACKUP_SEMANTICS, out);
+}
+
+bool GetEntryIdentity(const std::string& path, FileIdentity* out) {
+  return IdentityOfPath(path, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, out);
 }
 
 ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* out,
