@@ -184,9 +184,6 @@ else()
   install(FILES ${KESTROVE_PACKAGING_DIR}/posix/kestrove.conf ${KESTROVE_PACKAGING_DIR}/posix/README
                 ${KESTROVE_PACKAGING_OUT}/copyright
           DESTINATION ${KESTROVE_DOC_DIR})
-  # Lintian's overrides: each tag with the reason it does not apply.
-  install(FILES ${KESTROVE_PACKAGING_DIR}/posix/lintian/kestrove
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
   # The files that name installed paths, configured for the prefix of the install at hand.
   install(CODE "
     set(KESTROVE_TEMPLATE_DIR \"${KESTROVE_PACKAGING_DIR}\")

@@ -173,7 +173,6 @@ ${bin%bin}share/doc/kestrove/README
 ${bin%bin}share/doc/kestrove/changelog.gz
 ${bin%bin}share/doc/kestrove/copyright
 ${bin%bin}share/doc/kestrove/kestrove.conf
-${bin%bin}share/lintian/overrides/kestrove
 ${bin%bin}share/man/man1/kestrove.1.gz
 EOF
 }
@@ -288,6 +287,12 @@ FILES" "$(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$man_page" | grep -v
 # Every option the program lists in its help has an entry in OPTIONS, under both its names.
 missing=""
 while IFS= read -r line; do
+  # An option with a long name only: that name.
+  if [[ $line == --* ]]; then
+    long=$(sed 's/^--//; s/[=[].*//' <<<"$line")
+    grep '^\.B' "$man_page" | grep -F -- "\\-\\-$long" >/dev/null || missing+=" --$long"
+    continue
+  fi
   short=${line%%|*}
   long=$(sed 's/.*|--//; s/[=[].*//' <<<"$line")
   roff_short=${short//-/\\-}
@@ -342,7 +347,14 @@ sample_check() {
       -e "s|^[#;]--logfile=.*|--logfile=$work/$name.log|" \
       -e 's/^[#;]--/--/' >"$all_on"
   out=$("$kestrove" "-c=$all_on" -v=2 2>&1) && code=0 || code=$?
-  if [ $code -eq 0 ] && [ -z "$out" ] && grep -q 'faked deleting' "$work/$name.log" &&
+  # With its --json line on, standard output takes JSON objects beside the text in the log file:
+  # nothing else, and no removal that is not pretended.
+  local out_ok=true
+  if [ -n "$out" ] && { grep -qv '^{"event":' <<<"$out" ||
+    grep -q '"event":"delete".*"fake":false' <<<"$out"; }; then
+    out_ok=false
+  fi
+  if [ $code -eq 0 ] && $out_ok && grep -q 'faked deleting' "$work/$name.log" &&
     ! grep -q '[0-9] deleting' "$work/$name.log" && [ "$(ls "$victim")" == "$before" ]; then
     ok "$name: with every option line on only pretends, into its log file"
   else
@@ -386,9 +398,9 @@ if [ -f "$deb" ]; then
     "$(/usr/bin/dpkg-deb -I "$deb" conffiles)"
 
   if [ -x /usr/bin/lintian ]; then
-    # Every tag, down to the pedantic ones, fails the check; the overridden ones are shown with
-    # their reasons (packaging/posix/lintian/kestrove). Lintian would count the shown overrides
-    # as failures, so the tags are read here instead.
+    # Every tag, down to the pedantic ones, fails the check, an unused override's too; overridden
+    # tags (none today) are shown with their reasons. Lintian would count the shown overrides as
+    # failures, so the tags are read here instead.
     # Lintian's cache files go to TMPDIR and stay there: keep them in the scratch area.
     mkdir -p "$work/lintian-tmp"
     out=$(TMPDIR="$work/lintian-tmp" /usr/bin/lintian -I --pedantic --show-overrides --fail-on none \
