@@ -160,7 +160,7 @@ TEST_F(RaceTest, FakeRunReportsExactlyWhatRealRunDeletes) {
       settings.Patterns.push_back(patterns[static_cast<size_t>(pick(6))]);
     }
     if (pick(2) == 0) settings.ExcludeNames = {names[static_cast<size_t>(pick(10))]};
-    settings.AgeMin = pick(8) * 5;
+    settings.Age.Count = pick(8) * 5;
     settings.KeepCount = pick(6);
 
     auto reported = [&](const std::string& output, const std::string& prefix) {
