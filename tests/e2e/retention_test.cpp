@@ -63,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused("AgeHoursPastTheLargest", {"--AgeMin=51539607529h"},
                 AgeError("51539607529h", "--AgeMin")),
         // A blank inside the value is no blank at its end: shown as given.
-        Refused("AgeNoBreakSpace", {"-a=30\xc2\xa0"}, AgeError("30\xc2\xa0")),
+        Refused("AgeBlankInside", {"-a=3 0"}, AgeError("3 0")),
+        // Windows writes the no-break space in the ANSI code page.
+        Refused("AgeNoBreakSpace", {"-a=30\xc2\xa0"}, AgeError("30\xc2\xa0"))
+            .Only(Builds::kPosixOnly),
         Refused("MaxSizePercent", {"--max-size=10%"}, AgeError("10%", "--max-size")),
         Refused("MaxSizeFraction", {"--max-size=1.5G"}, AgeError("1.5G", "--max-size")),
         Refused("MaxSizeUnitWord", {"--max-size=10GB"}, AgeError("10GB", "--max-size")),
@@ -134,6 +137,13 @@ TEST_F(RetentionRunE2eTest, MaxSizeWithAndWithoutAge) {
        {"--max-size=1K", "-a=3d", "-k=4"},
        {d + "10.00): {dir}old.log"},
        {"a.log", "b.log", "c.log", "d.log"}},
+      // The free space of the real volume, read through the directory: 0 is always met, the
+      // whole volume never.
+      {"MinFreeMet", {"--min-free=0"}, {}, names_},
+      {"MinFreeNeverMet",
+       {"--min-free=100%", "-k=2"},
+       {d + "10.00): {dir}old.log", d + "8.00): {dir}a.log", d + "6.00): {dir}b.log"},
+       {"c.log", "d.log"}},
       {"Fake",
        {"--max-size=2500", "-f"},
        {"faked " + d + "10.00): {dir}old.log", "faked " + d + "8.00): {dir}a.log",
