@@ -74,6 +74,11 @@ class SyntheticScan final : public platform::DirectoryScan {
   }
 
   int ReadError() const override { return 0; }
+  int ReadFreeSpace(std::uint64_t*, std::uint64_t*) const override { return 0; }
+  int ReadLinkCount(const platform::NativeChar*, std::uint32_t* links) const override {
+    *links = 1;
+    return 0;
+  }
 
   // A removal succeeds where the benchmark deletes; otherwise it would find the file gone.
   int Remove(const platform::NativeChar*, const platform::FileIdentity&,
@@ -129,7 +134,7 @@ int main(int argc, char** argv) {
   kestrove::TCleanupSettings settings;
   settings.WorkDir = "/synthetic";
   settings.Patterns = {"*.log"};
-  settings.AgeMin = 30;
+  settings.Age.Count = 30;
   settings.KeepCount = 100;
   settings.Fake = !deleting;
   SyntheticDisk disk(entries, deleting);

@@ -88,7 +88,7 @@ int MeasureOne(const std::string& mode, const std::string& dir) {
   settings.WorkDir = dir;
   settings.Patterns = {"*.log"};
   if (mode == "twice") settings.Patterns.push_back("*");
-  settings.AgeMin = 30;
+  settings.Age.Count = 30;
   settings.KeepCount = 100;
   settings.Fake = mode != "real";
 

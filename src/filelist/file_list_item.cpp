@@ -30,6 +30,8 @@ void TFileListItem::AssignSearchRec(const std::shared_ptr<TScannedDirectory>& di
   fileName_ = entry.Name.empty() ? nullptr : directory->Names.Add(entry.Name);
   lastWrite_ = entry.LastWriteTime;
   size_ = entry.Size;
+  allocated_ = entry.AllocatedSize;
+  links_ = entry.LinkCount;
   identity_ = entry.Identity;
 }
 
@@ -38,6 +40,8 @@ void TFileListItem::Clear() {
   fileName_ = nullptr;
   lastWrite_ = 0;
   size_ = 0;
+  allocated_ = 0;
+  links_ = 0;
   identity_ = platform::FileIdentity();
 }
 

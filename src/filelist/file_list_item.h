@@ -101,6 +101,10 @@ class TFileListItem {
   std::uint64_t Size() const { return size_; }
   // Which file the scan found under the name.
   const platform::FileIdentity& Identity() const { return identity_; }
+  // The bytes the file takes on its file system, as the scan read them.
+  std::uint64_t AllocatedSize() const { return allocated_; }
+  // The file's number of names as the scan read it; 0 where the scan does not tell (Windows).
+  std::uint32_t LinkCount() const { return links_; }
 
   // The owning list; set by the list when it takes the item.
   TFileItemOwner* List = nullptr;
@@ -141,6 +145,8 @@ class TFileListItem {
   bool ReportDeletion(bool fake, int error) const;
 
  private:
+  // First, where it takes the room the 32-bit ScanOrder leaves before the next 8-byte member.
+  std::uint32_t links_ = 0;
   // Where the item was found; it keeps the name alive.
   TDirectoryRef directory_;
   // The name, terminated, in the directory's name store (held by directory_); null when empty. A
@@ -149,6 +155,7 @@ class TFileListItem {
   const platform::NativeChar* fileName_ = nullptr;
   platform::FileTime lastWrite_ = 0;
   std::uint64_t size_ = 0;
+  std::uint64_t allocated_ = 0;
   // Which file the scan found: a deletion removes only that file.
   platform::FileIdentity identity_;
 };
@@ -156,6 +163,16 @@ class TFileListItem {
 // Returns whether `time` lies strictly more than `days` days (which may be negative) before
 // `reference`, both UTC file times. Exact, and without overflow for every value of the three.
 bool FileTimeOlderThan(platform::FileTime reference, platform::FileTime time, std::int32_t days);
+
+// Returns whether `time` lies strictly more than `ticks` 100 ns ticks (which may be negative)
+// before `reference`, both UTC file times. Exact, and without overflow.
+inline bool FileTimeOlderThanTicks(platform::FileTime reference, platform::FileTime time,
+                                   std::int64_t ticks) {
+  if (ticks >= 0) return time < reference && reference - time > static_cast<std::uint64_t>(ticks);
+  // Older than -N ticks: earlier than N ticks after the reference.
+  const std::uint64_t ahead = 0 - static_cast<std::uint64_t>(ticks);
+  return reference > UINT64_MAX - ahead || time < reference + ahead;
+}
 
 // Returns -1, 0 or +1 as `a` is earlier than, equal to or later than `b`.
 inline int CompareFileTimes(platform::FileTime a, platform::FileTime b) {

@@ -280,4 +280,19 @@ std::int32_t TOptionInteger::Value() const {
   return ValueObject().Value;
 }
 
+TOptionAge::TOptionAge(std::uint8_t id, std::string helpText, const std::vector<std::string>& names)
+    : TOptionBasic(id, std::move(helpText), "age", vmRequired, true, names) {
+  auto value = std::make_unique<TOptionValueAge>(this, TOptionOrigin(okDefault));
+  value->InternalText = "0";
+  DefaultValue = std::move(value);
+}
+
+std::unique_ptr<TOptionValueBasic> TOptionAge::CreateValue() {
+  return std::make_unique<TOptionValueAge>(this);
+}
+
+const TAge& TOptionAge::Value() const {
+  return static_cast<TOptionValueAge&>(CurrentValue()).Age;
+}
+
 }  // namespace kestrove

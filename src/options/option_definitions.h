@@ -192,4 +192,17 @@ class TOptionInteger : public TOptionBasic {
   std::int32_t MinValue;
 };
 
+// A minimum age with an optional unit ("36h", "30"); see TOptionValueAge. Its help shows the
+// value name, "age".
+class TOptionAge : public TOptionBasic {
+ public:
+  TOptionAge(std::uint8_t id, std::string helpText, const std::vector<std::string>& names);
+
+  std::unique_ptr<TOptionValueBasic> CreateValue() override;
+  std::string ValueTypeText() const override { return ValueName; }
+  const char* ClassName() const override { return "TOptionAge"; }
+  // Returns the newest received age, or the default, 0 days.
+  const TAge& Value() const;
+};
+
 }  // namespace kestrove

@@ -158,6 +158,14 @@ void TOptionValueInteger::Convert() {
   InternalText = IntToShortStr(Value);
 }
 
+void TOptionValueAge::Convert() {
+  const char separator = (Option && Option->Owner)
+                             ? Option->Owner->ThousandSeparator
+                             : platform::UserFormatSettings().ThousandSeparator;
+  if (!ParseAge(GivenText, separator, &Age)) ReportInvalid(erInvalidValue, GivenText);
+  InternalText = GivenText;
+}
+
 std::string TOptionValueFileObject::GetText() {
   if (GivenText.empty()) return std::string();
   return ExpandPath(GivenText, Origin().FileName, ProgramPath());

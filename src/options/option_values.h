@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/paths.h"
+#include "support/retention.h"
 
 namespace kestrove {
 
@@ -157,6 +158,17 @@ class TOptionValueInteger : public TOptionValueCached {
   std::int32_t Value = 0;
 
   std::string GetText() override;
+  void Convert() override;
+};
+
+// A minimum age: a whole number with an optional unit min, h, d or w (see ParseAge), read with
+// the option set's thousands separator. The internal text is the text as given.
+class TOptionValueAge : public TOptionValueCached {
+ public:
+  using TOptionValueCached::TOptionValueCached;
+
+  TAge Age;
+
   void Convert() override;
 };
 

@@ -329,6 +329,12 @@ struct DirEntry {
   // The file's size in bytes as a listing shows it (POSIX st_size, of a symbolic link itself;
   // Windows the end-of-file position).
   std::uint64_t Size = 0;
+  // The bytes the file takes on its file system (POSIX st_blocks * 512; Windows the allocation
+  // size).
+  std::uint64_t AllocatedSize = 0;
+  // The number of names the file has (POSIX st_nlink); 0 where the enumeration does not tell
+  // (Windows: DirectoryScan::ReadLinkCount reads it).
+  std::uint32_t LinkCount = 0;
   // Which file the entry was when it was read; a removal checks it again.
   FileIdentity Identity;
 };
@@ -385,6 +391,16 @@ class DirectoryScan {
   // (nothing is removed then); or the OS error number of a failed removal.
   virtual int Remove(const NativeChar* name, const FileIdentity& identity,
                      FileTime lastWriteTime) const = 0;
+
+  // Reads the free space of the file system that holds the directory, through the open
+  // directory: the bytes an unprivileged user may still write (POSIX fstatvfs f_bavail *
+  // f_frsize; Windows the available allocation units of FileFsSizeInformation) into *available
+  // and the file system's size into *total. Returns 0, or the OS error number (both left alone).
+  virtual int ReadFreeSpace(std::uint64_t* available, std::uint64_t* total) const = 0;
+
+  // Reads the number of names of the file the entry `name` (terminated) names now into *links.
+  // Returns 0, or the OS error number (*links left alone).
+  virtual int ReadLinkCount(const NativeChar* name, std::uint32_t* links) const = 0;
 };
 
 // Folds the case of a native name for wildcard matching: upper case on Windows, where names

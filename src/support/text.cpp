@@ -223,7 +223,7 @@ size_t LineBreakLength(TLineBreakKind kind) {
   return kind == lbCRLF ? 2 : 1;
 }
 
-bool ParseInteger(std::string_view s, char separator, std::int32_t* value) {
+bool ParseInteger64(std::string_view s, char separator, std::int64_t* value) {
   if (s.empty()) return false;
   const bool negative = s.front() == '-';
   if (negative || s.front() == '+') s.remove_prefix(1);
@@ -238,15 +238,23 @@ bool ParseInteger(std::string_view s, char separator, std::int32_t* value) {
     if (wantSeparator ? c != separator : !IsDigit(c)) return false;
   }
 
-  std::string digits(s);
-  RemoveChar(&digits, 1, separator);
-  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   std::int64_t number = 0;
-  for (const char c : digits) {
-    number = number * 10 + (c - '0');
-    if (number > kMax) return false;
+  for (const char c : s) {
+    if (c == separator && grouped) continue;
+    const int digit = c - '0';
+    if (number > (kMax - digit) / 10) return false;
+    number = number * 10 + digit;
   }
-  if (value != nullptr) *value = static_cast<std::int32_t>(negative ? -number : number);
+  if (value != nullptr) *value = negative ? -number : number;
+  return true;
+}
+
+bool ParseInteger(std::string_view s, char separator, std::int32_t* value) {
+  std::int64_t number = 0;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  if (!ParseInteger64(s, separator, &number) || number > kMax || number < -kMax) return false;
+  if (value != nullptr) *value = static_cast<std::int32_t>(number);
   return true;
 }
 

@@ -121,6 +121,8 @@ size_t LineBreakLength(TLineBreakKind kind);
 // `separator` ("1.234.567"). No blanks are accepted. On success *value (may be null) receives
 // the number; on failure it is left unchanged.
 bool ParseInteger(std::string_view s, char separator, std::int32_t* value = nullptr);
+// The same in 64 bits: a number from -9223372036854775807 to 9223372036854775807.
+bool ParseInteger64(std::string_view s, char separator, std::int64_t* value = nullptr);
 // Return the shortest decimal text of the value ("-" before a negative one); never fail.
 std::string IntToShortStr(std::int32_t value);
 std::string WordToShortStr(std::uint16_t value);

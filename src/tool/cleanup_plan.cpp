@@ -1,6 +1,8 @@
 #include "tool/cleanup_plan.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <numeric>
 #include <utility>
 
@@ -81,36 +83,91 @@ const std::vector<int>* TCleanupPlan::GroupOf(int index) const {
   return found == groups_.end() ? nullptr : found->second.get();
 }
 
+namespace {
+
+// The rules of a plan and what the walk has taken so far: the bytes of the files that stay and
+// the bytes the removals give back.
+class TRules {
+ public:
+  TRules(const TPlanSource& source, const TPlanSettings& settings, std::uint64_t listedBytes)
+      : source_(source), settings_(settings), staying_(listedBytes) {}
+
+  // Returns the first rule, in the order age, size cap, free space, that calls for the file whose
+  // youngest entry is `last`, or efSkippedAge when none does.
+  TEntryFate Decide(int last) const {
+    const platform::FileTime reference = settings_.Reference;
+    if (settings_.AgeRule &&
+        FileTimeOlderThanTicks(reference, source_.LastWrite(last), settings_.AgeTicks)) {
+      return efGoesForAge;
+    }
+    if (settings_.MaxSize && staying_ > *settings_.MaxSize) return efGoesForMaxSize;
+    if (settings_.MinFree && Free() < *settings_.MinFree) return efGoesForMinFree;
+    return efSkippedAge;
+  }
+
+  // Takes the file whose oldest entry is `first`, listed under `names` names, off what stays.
+  void Remove(int first, int names) {
+    staying_ -= std::min(staying_, source_.Size(first));
+    if (settings_.MinFree) {
+      const std::uint64_t bytes = source_.FreedBytes(first, names);
+      freed_ = freed_ > UINT64_MAX - bytes ? UINT64_MAX : freed_ + bytes;
+    }
+  }
+
+ private:
+  std::uint64_t Free() const {
+    const std::uint64_t before = settings_.FreeBytes;
+    return before > UINT64_MAX - freed_ ? UINT64_MAX : before + freed_;
+  }
+
+  const TPlanSource& source_;
+  const TPlanSettings& settings_;
+  std::uint64_t staying_;
+  std::uint64_t freed_ = 0;
+};
+
+}  // namespace
+
 TCleanupPlan PlanCleanup(const TPlanSource& source, const TPlanSettings& settings) {
   TCleanupPlan plan;
   const int count = source.Count();
   plan.groups_ = FindSharedIdentities(source, &plan.files_);
   // Whatever the walk does not reach is protected by the keep count.
   plan.fates_.assign(static_cast<size_t>(count), efSkippedKeep);
-  const auto olderThanMinimum = [&](int index) {
-    return FileTimeOlderThan(settings.Reference, source.LastWrite(index), settings.AgeMin);
-  };
+  // The bytes of the files listed, a file with several names once; only the size cap needs them.
+  std::uint64_t listedBytes = 0;
+  if (settings.MaxSize) {
+    for (int i = 0; i < count; ++i) {
+      const std::vector<int>* group = plan.GroupOf(i);
+      if (group && group->front() != i) continue;
+      const std::uint64_t size = source.Size(i);
+      listedBytes = listedBytes > UINT64_MAX - size ? UINT64_MAX : listedBytes + size;
+    }
+  }
+  TRules rules(source, settings, listedBytes);
   int reached = 0;
   for (int remaining = plan.files_; reached < count && remaining > settings.KeepCount; ++reached) {
     const std::vector<int>* group = plan.GroupOf(reached);
     auto& fate = plan.fates_[static_cast<size_t>(reached)];
     if (!group) {
-      fate = olderThanMinimum(reached) ? efGoesForAge : efSkippedAge;
+      fate = rules.Decide(reached);
     } else if (group->front() == reached) {
-      // Decided at the file's oldest entry, by its youngest; its names share the decision, also
-      // those the walk never reaches.
-      const TEntryFate decided = olderThanMinimum(group->back()) ? efGoesForAge : efSkippedAge;
+      // Decided at the file's oldest entry, the age by its youngest; its names share the
+      // decision, also those the walk never reaches.
+      const TEntryFate decided = rules.Decide(group->back());
       for (const int member : *group) {
         auto& memberFate = plan.fates_[static_cast<size_t>(member)];
-        if (decided == efGoesForAge || member == reached) memberFate = decided;
+        if (decided <= efGoesForMinFree || member == reached) memberFate = decided;
       }
-    } else if (fate != efGoesForAge) {
+    } else if (fate > efGoesForMinFree) {
       // A later name of a file that stays: the walk reached it, so its line is an age line.
       fate = efSkippedAge;
     }
-    if (fate == efGoesForAge && (!group || group->front() == reached)) {
+    if (fate <= efGoesForMinFree && (!group || group->front() == reached)) {
+      rules.Remove(reached, group ? static_cast<int>(group->size()) : 1);
       --remaining;
       ++plan.filesGoing_;
+      ++plan.goingFor_.at(fate);
     }
   }
   return plan;

@@ -71,10 +71,33 @@ void TCleanupReport::ReportFound(TLogger& logger, const TCleanupSettings& settin
                       item.Age(ftLastWrite), item.DateText(ftLastWrite));
     }
   }
-  // Counting converts every file time; do it only for a line that is written.
-  if (logger.Passes(3)) {
-    logger.LogFmtLn(3, "%d files are older than %d days",
-                    list.CountOlderThan(settings.AgeMin, ftLastWrite), settings.AgeMin);
+}
+
+void TCleanupReport::ReportRules() {
+  if (!logger_.Passes(3)) return;
+  if (settings_.AgeRule) {
+    const std::int64_t ticks = settings_.Age.Ticks();
+    const platform::FileTime reference = list_.Reference.Utc;
+    int older = 0;
+    for (int i = 0; i < list_.GetCount(); ++i) {
+      if (FileTimeOlderThanTicks(reference, list_.GetItem(i)->TimeStamp(ftLastWrite), ticks)) {
+        ++older;
+      }
+    }
+    if (settings_.Age.InDays()) {
+      logger_.LogFmtLn(3, "%d files are older than %d days", older,
+                       static_cast<std::int32_t>(settings_.Age.Count));
+    } else {
+      logger_.LogFmtLn(3, "%d files are older than %s", older, settings_.AgeText);
+    }
+  }
+  if (settings_.MaxSize) {
+    logger_.LogFmtLn(3, "%d more files go for --max-size=%s", plan_.FilesGoingFor(efGoesForMaxSize),
+                     settings_.MaxSizeText);
+  }
+  if (settings_.MinFree) {
+    logger_.LogFmtLn(3, "%d more files go for --min-free=%s", plan_.FilesGoingFor(efGoesForMinFree),
+                     settings_.MinFreeText);
   }
 }
 
@@ -85,7 +108,9 @@ void TCleanupReport::ReportStart() {
 void TCleanupReport::ReportEntries(int begin, int end, const TRemovalResults& results) {
   for (int index = begin; index < end; ++index) {
     switch (plan_.Fate(index)) {
-      case efGoesForAge: {
+      case efGoesForAge:
+      case efGoesForMaxSize:
+      case efGoesForMinFree: {
         const std::vector<int>* group = plan_.GroupOf(index);
         // Every name of a file is removed with its first: the file's outcome is known there.
         if (!group || group->front() == index) CountFile(index, results);

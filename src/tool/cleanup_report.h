@@ -59,10 +59,13 @@ class TCleanupReport {
   TCleanupReport(const TCleanupReport&) = delete;
   TCleanupReport& operator=(const TCleanupReport&) = delete;
 
-  // Writes what the scans found (level 3 "found total", level 4 the sorted list, level 3 how
-  // many are older than the minimum age). Needs no plan.
+  // Writes what the scans found (level 3 "found total", level 4 the sorted list). Needs no plan.
   static void ReportFound(TLogger& logger, const TCleanupSettings& settings, const TFileList& list);
 
+  // Writes what the rules take (level 3): how many files are older than the minimum age (without
+  // an age rule, nothing), then for each size rule given how many files it adds to those the
+  // rules before it take.
+  void ReportRules();
   // Writes the line that starts the deletions (level 3).
   void ReportStart();
   // Writes the lines of the entries from `begin` up to `end` in list order: a deletion line for

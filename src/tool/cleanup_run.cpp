@@ -31,6 +31,21 @@ class TListSource final : public TPlanSource {
   const platform::FileIdentity& Identity(int index) const override {
     return list_.GetItem(index)->Identity();
   }
+  std::uint64_t Size(int index) const override { return list_.GetItem(index)->Size(); }
+  std::uint64_t FreedBytes(int index, int namesListed) const override {
+    const TFileListItem& item = *list_.GetItem(index);
+    std::uint32_t links = item.LinkCount();
+    // Where the scan does not tell, the directory is asked, for this file alone. A count that
+    // cannot be read leaves 0: the file counts as freeing its space, so no further file goes
+    // for it.
+    if (links == 0) {
+      const TFileRef file = item.FileRef();
+      if (file.Directory && file.Directory->Handle) {
+        file.Directory->Handle->ReadLinkCount(file.Name, &links);
+      }
+    }
+    return links > static_cast<std::uint32_t>(namesListed) ? 0 : item.AllocatedSize();
+  }
 
  private:
   const TFileList& list_;
@@ -151,6 +166,23 @@ int TRemovals::ErrorOf(int index) const {
   return failure != failures_.end() && failure->first == index ? failure->second : 0;
 }
 
+// Sets the free-space target of *rules, and the free space it starts from, for the run with
+// `settings` over `list`: read once, through the directory the scan opened, before the first
+// removal. Returns 0, or the error number of a read that failed; the target then calls for no
+// file (a run that cannot tell the free space removes nothing for it).
+int ReadFreeSpace(const TCleanupSettings& settings, const TFileList& list, TPlanSettings* rules) {
+  if (!settings.MinFree || list.GetCount() == 0) return 0;
+  const TDirectoryRef directory = list.GetItem(0)->FileRef().Directory;
+  if (!directory || !directory->Handle) return 0;
+  std::uint64_t available = 0;
+  std::uint64_t total = 0;
+  const int error = directory->Handle->ReadFreeSpace(&available, &total);
+  if (error != 0) return error;
+  rules->MinFree = settings.MinFree->FreeBytesWanted(total);
+  rules->FreeBytes = available;
+  return 0;
+}
+
 }  // namespace
 
 int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
@@ -182,9 +214,20 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
 
   if (afterScan) afterScan();
 
-  const TCleanupPlan plan =
-      PlanCleanup(TListSource(list), {list.Reference.Utc, settings.AgeMin, settings.KeepCount});
+  TPlanSettings rules;
+  rules.Reference = list.Reference.Utc;
+  rules.AgeTicks = settings.Age.Ticks();
+  rules.AgeRule = settings.AgeRule;
+  rules.KeepCount = settings.KeepCount;
+  if (settings.MaxSize) rules.MaxSize = settings.MaxSize->Amount;
+  const int freeSpaceError = ReadFreeSpace(settings, list, &rules);
+  if (freeSpaceError != 0) {
+    logger.LogFmtLn(0, "reading free space of directory %s - failed with error %d",
+                    settings.WorkDir, freeSpaceError);
+  }
+  const TCleanupPlan plan = PlanCleanup(TListSource(list), rules);
   TCleanupReport report(logger, settings, list, plan);
+  report.ReportRules();
   report.ReportStart();
 
   // No removal goes unrecorded: a log file that is to take the removal lines must be writable
@@ -207,7 +250,7 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
   }
   // A directory that could not be read was reported by the scan; the run still handles what it
   // read, but must not end as a success.
-  return report.Finish(readError != 0 ? kDeleteFailedExitCode : 0);
+  return report.Finish(readError != 0 || freeSpaceError != 0 ? kDeleteFailedExitCode : 0);
 }
 
 }  // namespace kestrove

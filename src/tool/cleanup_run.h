@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "filelist/disk_interface.h"
 #include "platform/platform.h"
 #include "support/logger.h"
+#include "support/retention.h"
 
 namespace kestrove {
 
@@ -30,8 +32,19 @@ struct TCleanupSettings {
   std::vector<std::string> Patterns;
   // Whole file names (no wildcards, no directory) to leave alone.
   std::vector<std::string> ExcludeNames;
-  // Minimum age in days; only files strictly older are deleted.
-  std::int32_t AgeMin = 0;
+  // Minimum age (whole days, or a number of a unit); only files strictly older are deleted, to
+  // the 100 ns tick. AgeText is the value as given, which the "older than" line shows for a unit
+  // other than days.
+  TAge Age;
+  std::string AgeText;
+  // Whether there is an age rule at all: not when a size rule is given and the age is not.
+  bool AgeRule = true;
+  // The size cap (--max-size) and the free-space target (--min-free), each with its value as
+  // given for the lines. Unset: no such rule.
+  std::optional<TSizeLimit> MaxSize;
+  std::string MaxSizeText;
+  std::optional<TSizeLimit> MinFree;
+  std::string MinFreeText;
   // The run deletes at most as many files as it found minus this number.
   std::int32_t KeepCount = 0;
   // When true nothing is deleted; each deletion is only reported.

@@ -1,6 +1,8 @@
 #include "tool/program.h"
 
 #include "support/message_format.h"
+#include "support/retention.h"
+#include "support/text.h"
 #include "tool/cleanup_run.h"
 #include "tool/help.h"
 #include "tool/kestrove_lib.h"
@@ -35,7 +37,24 @@ int RunKestrove(const std::string& programPath, const platform::ProgramArguments
   if (args.Fault == platform::CommandLineFault::kUnclosedQuote) RefuseCommandLine(args, logger);
 
   TCleanupSettings settings;
-  settings.AgeMin = static_cast<TOptionInteger&>(*options.GetByID(idAgeMin)).Value();
+  const TOptionAge& age = static_cast<TOptionAge&>(*options.GetByID(idAgeMin));
+  settings.Age = age.Value();
+  settings.AgeText = TrimBy(age.CurrentValue().GivenText, IsSpace);
+  // The values were checked as they were read; here they only convert.
+  const auto sizeRule = [&options](std::uint8_t id, std::optional<TSizeLimit>* limit,
+                                   std::string* text) {
+    const TOptionBasic& option = *options.GetByID(id);
+    if (!option.IsSet()) return;
+    *text = TrimBy(option.CurrentValue().GivenText, IsSpace);
+    limit->emplace();
+    ParseSizeLimit(*text, id == idMinFree, &limit->value());
+  };
+  sizeRule(idMaxSize, &settings.MaxSize, &settings.MaxSizeText);
+  sizeRule(idMinFree, &settings.MinFree, &settings.MinFreeText);
+  // A size rule alone deletes by size alone: without -a there is no age rule then.
+  settings.AgeRule = age.IsSet() || !(settings.MaxSize || settings.MinFree);
+  // Trees are not built yet: one directory is one list.
+  RefuseMinFreeWithoutOneList(options, false, false, logger);
   settings.KeepCount = static_cast<TOptionInteger&>(*options.GetByID(idKeep)).Value();
   settings.Fake = static_cast<TOptionBoolean&>(*options.GetByID(idFake)).Value();
   settings.ConfFiles = confFileNames.Identities();

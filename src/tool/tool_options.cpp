@@ -4,6 +4,7 @@
 
 #include "support/message_format.h"
 #include "support/paths.h"
+#include "support/retention.h"
 #include "support/text.h"
 #include "tool/cleanup_report.h"
 #include "tool/help.h"
@@ -141,6 +142,15 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
     case idTimeStampFormat:
       logger.TimeStampFormat = Showable(option.CurrentValue().GetText());
       break;
+    // A size that is not one must not become another cleanup: refused before anything is read.
+    case idMaxSize:
+    case idMinFree: {
+      const std::string& value = option.CurrentValue().GivenText;
+      if (!ParseSizeLimit(value, option.ID == idMinFree, nullptr)) {
+        options.ReportError(&option, erInvalidValue, value);
+      }
+      break;
+    }
     case idJson:
       // From here on standard output takes JSON Lines; an error ends them with a summary.
       logger.Json = static_cast<TOptionBoolean&>(option).Value();
@@ -185,10 +195,11 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
     options.Add(std::move(option));
     return added;
   };
-  add(std::make_unique<TOptionInteger>(idAgeMin, "Minimum age in days. If not given, 0 is assumed.",
-                                       0, 0, kMaxCount, true,
-                                       std::vector<std::string>{"a", "AgeMin"}))
-      .ValueName = "days";
+  add(std::make_unique<TOptionAge>(
+      idAgeMin,
+      "Minimum age in days, or with a unit min, h, d or w (36h). If not given, 0 is assumed, or no "
+      "age rule with --max-size or --min-free.",
+      std::vector<std::string>{"a", "AgeMin"}));
   auto& directory = add(std::make_unique<TOptionDirectory>(
       idDirectory, "Directory to work in. If option is not given, the program's directory is used.",
       vmRequired, true, false, true, std::vector<std::string>{"D", "directory"}));
@@ -232,6 +243,17 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
   add(std::make_unique<TOptionBoolean>(idJson,
                                        "Write JSON Lines to standard output instead of text lines.",
                                        vmOptional, false, std::vector<std::string>{"json"}));
+  // The options of trees take the IDs 13 to 17 and stand here.
+  add(std::make_unique<TOptionText>(idMaxSize,
+                                    "Delete the oldest files while the matching files total more "
+                                    "than this (bytes, or with K, M, G or T).",
+                                    "size", vmRequired, true, false, "",
+                                    std::vector<std::string>{"max-size"}));
+  add(std::make_unique<TOptionText>(idMinFree,
+                                    "Delete the oldest files while the file system has less free "
+                                    "space than this (bytes, K, M, G, T, or N%).",
+                                    "size", vmRequired, true, false, "",
+                                    std::vector<std::string>{"min-free"}));
 
   options.OnOption = [&options, &context](TOptions&, TOptionBasic& option, std::string&,
                                           const TOptionOrigin&,
@@ -259,6 +281,14 @@ void ParseToolOptions(TOptionsKestrove& options, TToolContext& context) {
   list.Origin.Kind = okCommandLine;
   for (const std::string& arg : context.Args) list.Add(arg);
   options.Parse(list);
+}
+
+void RefuseMinFreeWithoutOneList(const TOptionsKestrove& options, bool recurse, bool treeScope,
+                                 TLogger& logger) {
+  if (options.GetByID(idMinFree)->IsSet() && recurse && !treeScope) {
+    logger.Error("option --min-free needs --keep-scope=tree when -r is given",
+                 kOptionErrorExitCode);
+  }
 }
 
 void DumpToolOptions(const TOptionsKestrove& options, const TToolContext& context) {

@@ -35,6 +35,8 @@ enum TToolOptionID : std::uint8_t {
   idExclude = 10,
   idTimeStampFormat = 11,
   idJson = 12,
+  idMaxSize = 18,
+  idMinFree = 19,
 };
 
 // The configuration files read so far. A file counts as read when its name was met before (names
@@ -85,6 +87,13 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
 // Parses the default configuration file (the program's path with the extension ".conf"), when it
 // exists, and then the command line. Help, version and every option error end the process.
 void ParseToolOptions(TOptionsKestrove& options, TToolContext& context);
+
+// Refuses --min-free (given in `options`) where one run has more than one list: with -r
+// (`recurse`), unless the whole tree is one list (`treeScope`), every directory keeps its own
+// count, and one free-space target cannot be shared among them. Ends the process with an option
+// error; returns when the combination is sound.
+void RefuseMinFreeWithoutOneList(const TOptionsKestrove& options, bool recurse, bool treeScope,
+                                 TLogger& logger);
 
 // Writes the option dump at level 3: the command-line arguments, then every option's Describe,
 // each shown as every message shows text the user gave (see Showable).

@@ -134,7 +134,7 @@ const std::vector<std::string> kDumpWithoutValues = {
     "1=\"-v=3\"",
     "2=\"-t=\"",
     "Options and their values:",
-    "TOptionInteger: ID=0, 2 name(s): \"a\", \"AgeMin\" Valuename=\"days\": defaultvalue=\"0\", "
+    "TOptionAge: ID=0, 2 name(s): \"a\", \"AgeMin\" Valuename=\"age\": defaultvalue=\"0\", "
     "0 value(s) given",
     "TOptionDirectory: ID=9, 2 name(s): \"D\", \"directory\" Valuename=\"workdir\": "
     "defaultvalue=\"{progdir}\", 0 value(s) given",
@@ -161,6 +161,10 @@ const std::vector<std::string> kDumpWithoutValues = {
     "defaultvalue=\"\", 0 value(s) given",
     "TOptionBoolean: ID=12, 1 name(s): \"json\" Valuename=\"bool\": "
     "defaultvalue=\"false\", 0 value(s) given",
+    "TOptionText: ID=18, 1 name(s): \"max-size\" Valuename=\"size\": defaultvalue=\"\", "
+    "0 value(s) given",
+    "TOptionText: ID=19, 1 name(s): \"min-free\" Valuename=\"size\": defaultvalue=\"\", "
+    "0 value(s) given",
     kNoPattern,
 };
 
@@ -176,8 +180,8 @@ const std::vector<std::string> kDumpWithValues = {
     "6=\"-D={dir}\"",
     "7=\"-v=3\"",
     "Options and their values:",
-    "TOptionInteger: ID=0, 2 name(s): \"a\", \"AgeMin\" Valuename=\"days\": defaultvalue=\"0\", "
-    "1 value(s) given: given value=\" 30\", internal value=\"30\", set by {dir}dump.conf",
+    "TOptionAge: ID=0, 2 name(s): \"a\", \"AgeMin\" Valuename=\"age\": defaultvalue=\"0\", "
+    "1 value(s) given: given value=\" 30\", internal value=\" 30\", set by {dir}dump.conf",
     "TOptionDirectory: ID=9, 2 name(s): \"D\", \"directory\" Valuename=\"workdir\": "
     "defaultvalue=\"{progdir}\", 1 value(s) given: given value=\"{dir}\", internal "
     "value=\"{dir}\", set by (Commandline)",
@@ -208,6 +212,10 @@ const std::vector<std::string> kDumpWithValues = {
     "value=\"keep.log\", set by (Commandline)",
     "TOptionBoolean: ID=12, 1 name(s): \"json\" Valuename=\"bool\": "
     "defaultvalue=\"false\", 0 value(s) given",
+    "TOptionText: ID=18, 1 name(s): \"max-size\" Valuename=\"size\": defaultvalue=\"\", "
+    "0 value(s) given",
+    "TOptionText: ID=19, 1 name(s): \"min-free\" Valuename=\"size\": defaultvalue=\"\", "
+    "0 value(s) given",
     "starting pattern search loop in directory {dir}:",
     "starting pattern search loop in directory {dir} with pattern *.txt",
     "scanning directory \"{dir}\" with pattern \"*.txt\":",

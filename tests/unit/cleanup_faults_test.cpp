@@ -66,7 +66,7 @@ TEST_F(CleanupFaultTest, ListedFileChangedBeforeItsDeletion) {
     MakeFile("c.log", 8);
     MakeFile("new.log", 1);
     run.Reset();
-    run.Settings.AgeMin = 2;
+    run.Settings.Age.Count = 2;
     bool changed = false;
     EXPECT_EQ(run.Run([&] { changed = c.change(dir_); }), 5);
     ASSERT_TRUE(changed);

@@ -66,7 +66,7 @@ class CleanupReportTest : public ::testing::Test {
   void SetUp() override {
     disk_.Dir = N("v") + NativeString(1, platform::kPathSeparator);
     run_.Settings.WorkDir = platform::FromNative(disk_.Dir);
-    run_.Settings.AgeMin = 1;
+    run_.Settings.Age.Count = 1;
   }
   void Add(const std::string& name, double days, std::uint64_t inode, std::uint64_t size) {
     disk_.Entries.push_back({N(name), DaysAgo(days), inode, true, 0, size});
@@ -95,7 +95,7 @@ class CleanupReportTest : public ::testing::Test {
     disk_.Entries.clear();
     run_.Reset();
     run_.Settings.WorkDir = platform::FromNative(disk_.Dir);
-    run_.Settings.AgeMin = 1;
+    run_.Settings.Age.Count = 1;
   }
 
   VirtualDisk disk_;

@@ -107,7 +107,7 @@ TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
     SCOPED_TRACE("AgeMin " + std::to_string(c.ageMin) + ", keep " + std::to_string(c.keep));
     MakeExampleFiles();
     run_.Log.Output.clear();
-    run_.Settings.AgeMin = c.ageMin;
+    run_.Settings.Age.Count = c.ageMin;
     run_.Settings.KeepCount = c.keep;
     run_.Settings.Fake = c.fake;
     std::vector<std::string> expected;
@@ -124,7 +124,7 @@ TEST_F(CleanupRunTest, WorkedExampleAndItsVariants) {
 
 TEST_F(CleanupRunTest, ProgressLinesAtVerboseFour) {
   MakeExampleFiles();
-  run_.Settings.AgeMin = 30;
+  run_.Settings.Age.Count = 30;
   run_.Settings.KeepCount = 2;
   run_.Log.Verbose = 4;
   // The scan's own lines come in the order of the enumeration; they are tested with the scan.
@@ -171,7 +171,7 @@ TEST_F(CleanupRunTest, FileOfTwoPatternsIsCountedOnce) {
   MakeFile("skip.txt", 60);
   run_.Settings.Patterns = {"*.txt", "*.log", "a*"};
   run_.Settings.ExcludeNames = {"SKIP.TXT"};
-  run_.Settings.AgeMin = 30;
+  run_.Settings.Age.Count = 30;
   run_.Log.Verbose = 3;
   std::vector<std::string> run;
   for (const std::string& line : Run()) {
@@ -235,7 +235,7 @@ TEST_F(CleanupRunTest, FailedDeletionSetsExitCodeFiveAndTheRunGoesOn) {
     MakeFile("old3.log", 3);
     MakeFile("new.log", 1);
     testing::CleanupFixture run(1, dir_);
-    run.Settings.AgeMin = 2;
+    run.Settings.Age.Count = 2;
     auto& log = run.Log;
     bool firstLine = true;
     bool old3GoneAtFirstLine = false;

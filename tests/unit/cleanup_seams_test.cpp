@@ -203,7 +203,7 @@ TEST_P(CleanupSeamsTest, NamesOfOneFileFarApartInTheList) {
       Add(std::to_string(10000 + i) + ".log", DaysAgo(5), static_cast<std::uint64_t>(2 + i));
     Add("last.log", DaysAgo(2), 1);
     Add("young.log", DaysAgo(0.5), 9999);
-    run_.Settings.AgeMin = 1;
+    run_.Settings.Age.Count = 1;
     const auto rename = [&] {
       if (c.gone)
         disk_.Entries.erase(
@@ -251,7 +251,7 @@ TEST_P(CleanupSeamsTest, FilesWhoseIdentitiesHashAlikeStayApart) {
 
 // Ages are measured to the tick: a file exactly AgeMin days old is kept, one 100 ns older goes.
 TEST_P(CleanupSeamsTest, ExactAgeBoundary) {
-  run_.Settings.AgeMin = 3;
+  run_.Settings.Age.Count = 3;
   Add("exact.log", kNow - 3 * pt::kTicksPerDay, 1);
   Add("older.log", kNow - 3 * pt::kTicksPerDay - 1, 2);
   Add("future.log", kNow + 1, 3);
@@ -277,7 +277,7 @@ TEST_P(CleanupSeamsTest, OneUtcOffsetPerRun) {
     clock_.Reading.UtcOffset = c.offsetHours * kTicksPerHour;
     Add("a.log", DaysAgo(2.98), 1);
     Add("b.log", DaysAgo(3.01), 2);
-    run_.Settings.AgeMin = 3;
+    run_.Settings.Age.Count = 3;
     run_.Log.Verbose = 4;
     const std::vector<std::string> lines = Run(0);
     run_.Log.Verbose = 1;
@@ -360,7 +360,7 @@ TEST_P(CleanupSeamsTest, OwnLogFileIsNeverListed) {
   Add("run.log", DaysAgo(20), 1);
   Add("old.log", DaysAgo(10), 2);
   Add("young.log", DaysAgo(1), 3);
-  run_.Settings.AgeMin = 1;
+  run_.Settings.Age.Count = 1;
   run_.Settings.KeepCount = 1;
   EXPECT_EQ(run_.Run({}, &clock_, &disk_), 0);
   EXPECT_EQ(disk_.Names(), (std::vector<std::string>{"run.log", "young.log"}));
@@ -378,7 +378,7 @@ TEST(CleanupOwnLogTest, CreatedByTheRunsFirstLines) {
     if (!disk.Has("run.log")) disk.Entries.push_back({N("run.log"), kNow, 2, true, 0});
     return 0;
   });
-  run.Settings.AgeMin = -1;  // even a file written just now is old enough
+  run.Settings.Age.Count = -1;  // even a file written just now is old enough
   EXPECT_EQ(run.Run({}, &clock, &disk), 0);
   EXPECT_EQ(disk.Names(), std::vector<std::string>{"run.log"});
 }
@@ -421,7 +421,7 @@ TEST(CleanupLogFileTest, OpenedBeforeTheFirstRemoval) {
       ++opens;
       return platform::kCannotOpenFile;
     });
-    run.Settings.AgeMin = c.ageMin;
+    run.Settings.Age.Count = c.ageMin;
     run.Settings.Fake = c.fake;
     int code = 0;
     try {
@@ -460,7 +460,7 @@ TEST(CleanupBatches, GroupAcrossTheBoundaryGoesInOneBatch) {
   }
   FixedClock clock({kNow, 0});
   testing::CleanupFixture run(1, disk.Dir);
-  run.Settings.AgeMin = 1;
+  run.Settings.Age.Count = 1;
   std::vector<std::pair<std::string, size_t>> linesAtRemoval;
   disk.BeforeRemove = [&](const NativeString& removed) {
     linesAtRemoval.emplace_back(platform::FromNative(removed), Lines(run.Log.Output).size());
@@ -535,7 +535,7 @@ TEST(CleanupLogFileTest, LineTheLogCannotTakeGoesToStandardOutput) {
       logFile += data;
       return 0;
     });
-    run.Settings.AgeMin = 1;
+    run.Settings.Age.Count = 1;
     int code = 0;
     try {
       code = run.Run(

@@ -104,7 +104,7 @@ TEST_F(PosixEntriesTest, SymbolicLinksToDirectoriesAreNotListed) {
   for (const char* link : {"lib", "lib64", "lib32", "libfile", "libdangling"})
     ASSERT_TRUE(pt::SetLastWriteTime(dir_ + N(link), old)) << link;
   testing::CleanupFixture run(1, dir_, {"l*"});
-  run.Settings.AgeMin = 1;
+  run.Settings.Age.Count = 1;
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(run.OutputLines(), (std::vector<std::string>{
                                    "deleting (age=10.00): " + run.Settings.WorkDir + "libdangling",
@@ -147,7 +147,7 @@ TEST_F(PosixEntriesTest, LinkThatLeadsToADirectoryAtItsRemovalStays) {
         pt::SetLastWriteTime(dir_ + N("lib.log"), pt::FileTimeNow() - 10 * pt::kTicksPerDay));
     MakeFile("other.log", 9);
     run.Reset();
-    run.Settings.AgeMin = 1;
+    run.Settings.Age.Count = 1;
     bool changed = false;
     EXPECT_EQ(run.Run([&] { changed = c.change(dir_); }), 5);
     ASSERT_TRUE(changed);
@@ -171,7 +171,7 @@ TEST_F(PosixEntriesTest, SwappedSecondNameOfAHardLinkedFileFails) {
   ASSERT_TRUE(pt::MakeHardLink(dir_ + N("a.log"), dir_ + N("b.log")));
   MakeFile("young.log", 0.5);
   testing::CleanupFixture run(1, dir_);
-  run.Settings.AgeMin = 1;
+  run.Settings.Age.Count = 1;
   bool swapped = false;
   const auto swap = [&] {
     swapped =
@@ -200,7 +200,7 @@ TEST_F(PosixEntriesTest, SymbolicLinkIsDeletedItselfNeverItsTarget) {
   ASSERT_TRUE(
       pt::SetLastWriteTime(dir_ + N("link.log"), pt::FileTimeNow() - 40 * pt::kTicksPerDay));
   testing::CleanupFixture run(1, dir_);
-  run.Settings.AgeMin = 30;
+  run.Settings.Age.Count = 30;
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(run.OutputLines(),
             std::vector<std::string>{"deleting (age=40.00): " + run.Settings.WorkDir + "link.log"})

@@ -74,7 +74,7 @@ TEST_P(RingFaultTest, RemovesWhatTheFullListGives) {
   pt::RingRecord record;
   RingFaultDisk disk(row.fault, &record);
   testing::CleanupFixture run(1, dir_);
-  run.Settings.AgeMin = 1;
+  run.Settings.Age.Count = 1;
   run.Settings.KeepCount = kKeep;
   const int code = run.Run({}, nullptr, &disk);
 

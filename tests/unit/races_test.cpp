@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/testing.h"
+#include "support/retention.h"
 #include "test_util.h"
 #include "tool/cleanup_run.h"
 
@@ -140,7 +141,7 @@ TEST_F(RaceTest, FakeRunReportsExactlyWhatRealRunDeletes) {
   const std::vector<std::string> patterns = {"*.log", "a*", "*.txt", "?.log", "*", "*.log.bz2"};
   auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
 
-  for (int tree = 0; tree < 25; ++tree) {
+  for (int tree = 0; tree < 60; ++tree) {
     SCOPED_TRACE("tree " + std::to_string(tree));
     const platform::FileTime now = pt::FileTimeNow();
     std::vector<std::string> made;
@@ -160,8 +161,32 @@ TEST_F(RaceTest, FakeRunReportsExactlyWhatRealRunDeletes) {
       settings.Patterns.push_back(patterns[static_cast<size_t>(pick(6))]);
     }
     if (pick(2) == 0) settings.ExcludeNames = {names[static_cast<size_t>(pick(10))]};
-    settings.AgeMin = pick(8) * 5;
     settings.KeepCount = pick(6);
+    // The age in a random unit, none of them near a file's age (whole days and a half); a size
+    // cap around the files' sizes (their names); a free-space target always or never met, so
+    // that the two runs see the same disk. Without -a a size rule alone decides.
+    const std::string ageTexts[] = {std::to_string(pick(8) * 5),
+                                    std::to_string(pick(20) * 24 + 6) + "h",
+                                    std::to_string((pick(20) * 24 + 6) * 60) + "min",
+                                    std::to_string(pick(4)) + "w",
+                                    std::to_string(pick(8) * 5) + "d",
+                                    ""};
+    settings.AgeText = ageTexts[pick(6)];
+    if (!settings.AgeText.empty()) {
+      ASSERT_TRUE(ParseAge(settings.AgeText, ',', &settings.Age));
+    }
+    if (pick(2) == 0) {
+      settings.MaxSizeText = std::to_string(pick(50));
+      settings.MaxSize.emplace();
+      ASSERT_TRUE(ParseSizeLimit(settings.MaxSizeText, false, &*settings.MaxSize));
+    }
+    if (pick(3) == 0) {
+      const char* const targets[] = {"0", "0%", "100%", "8388607T"};
+      settings.MinFreeText = targets[pick(4)];
+      settings.MinFree.emplace();
+      ASSERT_TRUE(ParseSizeLimit(settings.MinFreeText, true, &*settings.MinFree));
+    }
+    settings.AgeRule = !settings.AgeText.empty() || !(settings.MaxSize || settings.MinFree);
 
     auto reported = [&](const std::string& output, const std::string& prefix) {
       std::set<std::string> paths;

@@ -30,6 +30,8 @@ class VirtualScan final : public platform::DirectoryScan {
       entry->LastWriteTime = e.LastWrite;
       entry->LastAccessTime = e.LastWrite;
       entry->Size = e.Size;
+      entry->AllocatedSize = e.Allocated;
+      entry->LinkCount = disk_.LinkCountOnRequest ? 0 : e.Links;
       entry->Identity = {kVolume, e.Inode};
       return true;
     }
@@ -40,6 +42,24 @@ class VirtualScan final : public platform::DirectoryScan {
   int Remove(const platform::NativeChar* name, const platform::FileIdentity& identity,
              platform::FileTime lastWriteTime) const override {
     return disk_.Remove(name, identity, lastWriteTime);
+  }
+
+  int ReadFreeSpace(std::uint64_t* available, std::uint64_t* total) const override {
+    ++disk_.FreeSpaceReads;
+    if (disk_.FreeSpaceError != 0) return disk_.FreeSpaceError;
+    *available = disk_.FreeBytes;
+    *total = disk_.TotalBytes;
+    return 0;
+  }
+
+  int ReadLinkCount(const platform::NativeChar* name, std::uint32_t* links) const override {
+    for (const VirtualDisk::Entry& e : disk_.Entries) {
+      if (e.Name == name) {
+        *links = e.Links;
+        return 0;
+      }
+    }
+    return kEntryGone;
   }
 
  private:
@@ -90,7 +110,15 @@ int VirtualDisk::Remove(const platform::NativeString& name, const platform::File
       found->LastWrite != lastWriteTime) {
     return platform::DirectoryScan::kEntryReplaced;
   }
+  // The last name of a file gives its space back; the names of a file share its link count.
+  const std::uint64_t inode = found->Inode;
+  const std::uint64_t allocated = found->Allocated;
+  const bool lastName = found->Links <= 1;
   Entries.erase(found);
+  for (Entry& e : Entries) {
+    if (e.Inode == inode && e.Links > 1) --e.Links;
+  }
+  if (lastName) FreeBytes += allocated;
   Removed.push_back(name);
   return 0;
 }

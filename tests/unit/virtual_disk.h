@@ -35,8 +35,11 @@ class VirtualDisk final : public TDiskInterface {
     bool Listable = true;
     // The error examining the entry gives (it is then skipped), or 0.
     int ExamineError = 0;
-    // The file's size in bytes.
+    // The file's size in bytes, and the bytes it takes on the disk.
     std::uint64_t Size = 0;
+    std::uint64_t Allocated = 0;
+    // The file's number of names, also those outside this directory.
+    std::uint32_t Links = 1;
   };
 
   // The directory's path as the run names it, with a trailing separator.
@@ -49,6 +52,15 @@ class VirtualDisk final : public TDiskInterface {
   std::size_t ReadFailsAfter = 0;
   // The names removed, in the order of their removal.
   std::vector<platform::NativeString> Removed;
+  // The free space and size of the file system, as ReadFreeSpace gives them, or the error it
+  // fails with. A removal of a file's last name adds its allocated bytes to FreeBytes.
+  std::uint64_t FreeBytes = 0;
+  std::uint64_t TotalBytes = 0;
+  int FreeSpaceError = 0;
+  // How often the free space was read.
+  mutable int FreeSpaceReads = 0;
+  // Whether an enumeration leaves the link count for ReadLinkCount, as the Windows build's does.
+  bool LinkCountOnRequest = false;
   // Called with the name before each removal is tried, when set.
   std::function<void(const platform::NativeString& name)> BeforeRemove;
 

@@ -50,7 +50,7 @@ TEST_F(Win32NamesTest, TrailingDotOrBlankNamesThatEntry) {
     MakeExact(N(c.old), 30);
     run.Reset();
     run.Settings.ExcludeNames = c.args;
-    run.Settings.AgeMin = 7;
+    run.Settings.Age.Count = 7;
     run.Settings.KeepCount = c.keep;
     EXPECT_EQ(run.Run(), 0) << run.Log.Output;
     EXPECT_EQ(run.OutputLines()[0], "deleting (age=30.00): " + run.Settings.WorkDir + c.old);

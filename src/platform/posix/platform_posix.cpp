@@ -11,6 +11,7 @@
 #include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
@@ -139,6 +140,8 @@ class PosixDirectoryScan final : public DirectoryScan {
       entry->LastWriteTime = found.lastWriteTime;
       entry->LastAccessTime = found.lastAccessTime;
       entry->Size = found.size;
+      entry->AllocatedSize = found.allocated;
+      entry->LinkCount = found.links;
       entry->Identity = found.identity;
       return true;
     }
@@ -186,6 +189,21 @@ class PosixDirectoryScan final : public DirectoryScan {
     return unlinkat(dirfd(dir_), name, 0) == 0 ? 0 : errno;
   }
 
+  int ReadFreeSpace(std::uint64_t* available, std::uint64_t* total) const override {
+    struct statvfs fs {};
+    if (fstatvfs(dirfd(dir_), &fs) != 0) return errno;
+    *available = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+    *total = static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize;
+    return 0;
+  }
+
+  int ReadLinkCount(const NativeChar* name, std::uint32_t* links) const override {
+    struct stat st {};
+    if (fstatat(dirfd(dir_), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    *links = static_cast<std::uint32_t>(st.st_nlink);
+    return 0;
+  }
+
  private:
   // An entry read ahead of Next: its name and what a stat of it without following links gave.
   struct Ahead {
@@ -197,6 +215,8 @@ class PosixDirectoryScan final : public DirectoryScan {
     FileTime lastWriteTime = 0;
     FileTime lastAccessTime = 0;
     std::uint64_t size = 0;
+    std::uint64_t allocated = 0;
+    std::uint32_t links = 0;
   };
 
   // Reads the next group of at most kReadAheadGroup wanted names into ahead_ and stats them:
@@ -250,6 +270,8 @@ class PosixDirectoryScan final : public DirectoryScan {
     a->lastWriteTime = ToFileTime(st.st_mtim);
     a->lastAccessTime = ToFileTime(st.st_atim);
     a->size = static_cast<std::uint64_t>(st.st_size);
+    a->allocated = static_cast<std::uint64_t>(st.st_blocks) * 512;
+    a->links = static_cast<std::uint32_t>(st.st_nlink);
   }
 
   // Stats the entries of ahead_ through the ring. Returns false, having filled in nothing that
@@ -278,6 +300,8 @@ class PosixDirectoryScan final : public DirectoryScan {
             a.lastWriteTime = ToFileTime(st.stx_mtime);
             a.lastAccessTime = ToFileTime(st.stx_atime);
             a.size = st.stx_size;
+            a.allocated = st.stx_blocks * 512;
+            a.links = st.stx_nlink;
           }
         });
     refused = refused || reported != aheadCount_;
@@ -320,8 +344,8 @@ class PosixDirectoryScan final : public DirectoryScan {
   // The most entries read and stat'ed ahead of Next.
   static constexpr std::size_t kReadAheadGroup = 256;
   // The statx fields the scan reads.
-  static constexpr unsigned kScanFields =
-      STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_ATIME | STATX_SIZE;
+  static constexpr unsigned kScanFields = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME |
+                                          STATX_ATIME | STATX_SIZE | STATX_BLOCKS | STATX_NLINK;
 
   void GiveUpRing() {
     ring_.reset();

@@ -57,10 +57,10 @@ bool Uring::QueueStatx(int dirFd, const char* name) {
   if (queued_ == depth_) return false;
   io_uring_sqe* sqe = io_uring_get_sqe(ring_.get());
   if (!sqe) return false;
-  io_uring_prep_statx(
-      sqe, dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-      STATX_TYPE | STATX_MODE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_ATIME | STATX_SIZE,
-      &found_[queued_]);
+  io_uring_prep_statx(sqe, dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                      STATX_TYPE | STATX_MODE | STATX_INO | STATX_MTIME | STATX_CTIME |
+                          STATX_ATIME | STATX_SIZE | STATX_BLOCKS | STATX_NLINK,
+                      &found_[queued_]);
   io_uring_sqe_set_data64(sqe, queued_);
   ++queued_;
   return true;

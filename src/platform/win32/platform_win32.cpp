@@ -240,6 +240,8 @@ class Win32DirectoryScan final : public DirectoryScan {
       entry->LastWriteTime = ToFileTime(record->LastWriteTime);
       entry->LastAccessTime = ToFileTime(record->LastAccessTime);
       entry->Size = static_cast<std::uint64_t>(record->EndOfFile.QuadPart);
+      entry->AllocatedSize = static_cast<std::uint64_t>(record->AllocationSize.QuadPart);
+      entry->LinkCount = 0;
       entry->Identity.Volume = volume_;
       entry->Identity.Index = static_cast<std::uint64_t>(record->FileId.QuadPart);
       return true;
@@ -294,6 +296,53 @@ class Win32DirectoryScan final : public DirectoryScan {
                                     sizeof disposition)) {
       return static_cast<int>(GetLastError());
     }
+    return 0;
+  }
+
+  int ReadFreeSpace(std::uint64_t* available, std::uint64_t* total) const override {
+    const NtApi& nt = Nt();
+    if (!nt.StatusToDosError) return ERROR_PROC_NOT_FOUND;
+    FILE_FS_SIZE_INFORMATION info{};
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result = NtQueryVolumeInformationFile(dir_.get(), &status, &info, sizeof info,
+                                                         FileFsSizeInformation);
+    if (result < 0) return static_cast<int>(nt.StatusToDosError(result));
+    // What GetDiskFreeSpaceExW reports: allocation units, each of so many sectors of so many
+    // bytes.
+    const std::uint64_t unit =
+        static_cast<std::uint64_t>(info.SectorsPerAllocationUnit) * info.BytesPerSector;
+    *available = static_cast<std::uint64_t>(info.AvailableAllocationUnits.QuadPart) * unit;
+    *total = static_cast<std::uint64_t>(info.TotalAllocationUnits.QuadPart) * unit;
+    return 0;
+  }
+
+  int ReadLinkCount(const NativeChar* name, std::uint32_t* links) const override {
+    const NtApi& nt = Nt();
+    if (!nt.OpenFile || !nt.StatusToDosError) return ERROR_PROC_NOT_FOUND;
+    const size_t bytes = std::wcslen(name) * sizeof(wchar_t);
+    if (bytes > 0xfffe) return ERROR_FILENAME_EXCED_RANGE;
+    // The entry itself, relative to the held directory, as Remove opens it.
+    UNICODE_STRING objectName;
+    objectName.Length = static_cast<USHORT>(bytes);
+    objectName.MaximumLength = static_cast<USHORT>(bytes);
+    objectName.Buffer = const_cast<PWSTR>(name);
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = dir_.get();
+    attributes.ObjectName = &objectName;
+    IO_STATUS_BLOCK status{};
+    HANDLE opened = nullptr;
+    const NTSTATUS result =
+        nt.OpenFile(&opened, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
+    if (result < 0) return static_cast<int>(nt.StatusToDosError(result));
+    const UniqueHandle file(opened);
+    FILE_STANDARD_INFO info{};
+    if (!GetFileInformationByHandleEx(file.get(), FileStandardInfo, &info, sizeof info)) {
+      return static_cast<int>(GetLastError());
+    }
+    *links = info.NumberOfLinks;
     return 0;
   }
 
