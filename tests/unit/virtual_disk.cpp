@@ -37,6 +37,14 @@ class VirtualScan final : public platform::DirectoryScan {
 
   int ReadError() const override { return readError_; }
 
+  // One directory only: it has no subdirectory to open.
+  std::unique_ptr<platform::DirectoryScan> OpenSubdirectory(const platform::NativeChar*,
+                                                            const platform::FileIdentity&,
+                                                            int* error) const override {
+    *error = kEntryGone;
+    return nullptr;
+  }
+
   int Remove(const platform::NativeChar* name, const platform::FileIdentity& identity,
              platform::FileTime lastWriteTime) const override {
     return disk_.Remove(name, identity, lastWriteTime);
