@@ -27,6 +27,22 @@
 
 namespace kestrove {
 
+// A subdirectory as its parent's enumeration saw it: a directory, never a link or reparse point.
+struct TSubdirectory {
+  platform::NativeString Name;
+  platform::FileIdentity Identity;
+};
+
+// What a scan within a tree walk takes and gives besides the list's entries.
+struct TTreeScan {
+  // The directory, opened already (relative to its parent); null to open it by its path.
+  std::unique_ptr<platform::DirectoryScan> Opened;
+  // Set by the scan: the scanned directory, which holds the open directory (null when it could
+  // not be opened), and its subdirectories in the order the enumeration returned them.
+  TDirectoryRef Directory;
+  std::vector<TSubdirectory> Subdirectories;
+};
+
 class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner {
  public:
   // Creates an empty sorted list (flSorted, dpIgnore) reporting to `logger`, which must outlive
@@ -94,10 +110,15 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   // line "reading directory %s - failed with error %d" names it (the first error), and the
   // entries that could be read stay listed. A directory that does not exist adds nothing and
   // returns 0.
+  //
+  // With `tree`, the scan is part of a tree walk: it scans tree->Opened when given, and hands
+  // back the scanned directory and every subdirectory it met (whatever the patterns; without a
+  // line), so that the walk can open them relative to it.
   int ScanDirectory(const platform::NativeString& directory,
                     const std::vector<platform::NativeString>& patterns, TLogger& logger,
                     const std::vector<std::string>& excludeList,
-                    const std::function<void(size_t)>& beforePattern = {});
+                    const std::function<void(size_t)>& beforePattern = {},
+                    TTreeScan* tree = nullptr);
 
  protected:
   // Puts `item`, moved out of *item, at `index` and makes the list its owner.

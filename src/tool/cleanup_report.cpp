@@ -48,9 +48,10 @@ std::string SummaryObject(const TRunTotals& totals, int exitCode) {
 }
 
 TCleanupReport::TCleanupReport(TLogger& logger, const TCleanupSettings& settings,
-                               const TFileList& list, const TCleanupPlan& plan)
-    : logger_(logger), settings_(settings), list_(list), plan_(plan) {
-  totals_.Listed = plan.Files();
+                               const TFileList& list, const TCleanupPlan& plan,
+                               const TRunTotals& before)
+    : logger_(logger), settings_(settings), list_(list), plan_(plan), totals_(before) {
+  totals_.Listed += plan.Files();
   totals_.Fake = settings.Fake;
   logger_.SetExitRecord([this](int code) { return SummaryObject(totals_, code); });
 }
@@ -177,24 +178,32 @@ void TCleanupReport::ReportSkip(int index, const char* reason) {
 }
 
 int TCleanupReport::Finish(int exitCode) {
+  if (FinishList()) exitCode = kDeleteFailedExitCode;
+  return FinishRun(logger_, totals_, exitCode);
+}
+
+bool TCleanupReport::FinishList() {
   logger_.LogLn(3, "ending deleting loop");
   if (logger_.Passes(2)) {
     for (int index = 0; index < plan_.Count(); ++index) {
       if (plan_.Fate(index) == efSkippedKeep) ReportSkip(index, "keep");
     }
   }
-  if (anyFailed_) exitCode = kDeleteFailedExitCode;
-  const std::string freed = FormatByteSize(totals_.BytesFreed, logger_.Settings().DecimalSeparator);
+  return anyFailed_;
+}
+
+int TCleanupReport::FinishRun(TLogger& logger, const TRunTotals& totals, int exitCode) {
+  const std::string freed = FormatByteSize(totals.BytesFreed, logger.Settings().DecimalSeparator);
   // The summary object, written last, stands for this line in JSON mode.
-  if (settings_.Fake) {
-    logger_.LogRecordLn(2, "", "summary: %d of %d file(s) would be deleted, %s would be freed",
-                        totals_.Deleted, totals_.Listed, freed);
+  if (totals.Fake) {
+    logger.LogRecordLn(2, "", "summary: %d of %d file(s) would be deleted, %s would be freed",
+                       totals.Deleted, totals.Listed, freed);
   } else {
-    logger_.LogRecordLn(2, "", "summary: %d of %d file(s) deleted, %d failed, %s freed",
-                        totals_.Deleted, totals_.Listed, totals_.Failed, freed);
+    logger.LogRecordLn(2, "", "summary: %d of %d file(s) deleted, %d failed, %s freed",
+                       totals.Deleted, totals.Listed, totals.Failed, freed);
   }
-  logger_.LogFmtLn(2, "normal program termination with exitcode %d", exitCode);
-  logger_.LogJson(1, SummaryObject(totals_, exitCode));
+  logger.LogFmtLn(2, "normal program termination with exitcode %d", exitCode);
+  logger.LogJson(1, SummaryObject(totals, exitCode));
   return exitCode;
 }
 

@@ -53,8 +53,9 @@ class TCleanupReport {
   // Reports the run with `settings` over `list` as `plan` decides it, through `logger`; all
   // must outlive the report. While the report lives, a process ended by an error in JSON mode
   // ends with the summary of what was done so far.
+  // `before` holds the totals of the directories a tree walk cleaned before this one.
   TCleanupReport(TLogger& logger, const TCleanupSettings& settings, const TFileList& list,
-                 const TCleanupPlan& plan);
+                 const TCleanupPlan& plan, const TRunTotals& before = TRunTotals());
   ~TCleanupReport();
   TCleanupReport(const TCleanupReport&) = delete;
   TCleanupReport& operator=(const TCleanupReport&) = delete;
@@ -75,6 +76,15 @@ class TCleanupReport {
   // before the deletions (0, or 5 after a scan error). Returns the run's exit code: 5 when a
   // deletion failed, else `exitCode`.
   int Finish(int exitCode);
+
+  // The first half of Finish, for one directory of a tree walk: the end of the deletions and the
+  // "skipped (to keep" lines. Returns whether a deletion failed.
+  bool FinishList();
+  // The totals so far, this list's included.
+  const TRunTotals& Totals() const { return totals_; }
+  // The second half of Finish, once for a run: the summary line, the closing line and, in JSON
+  // mode, the summary object, of `totals`. Returns `exitCode`.
+  static int FinishRun(TLogger& logger, const TRunTotals& totals, int exitCode);
 
  private:
   // Reports the removal of the name at `index`; `error` as the removal ended. Returns whether

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filelist/file_list.h"
+#include "filelist/tree_walk.h"
 #include "platform/platform.h"
 #include "tool/cleanup_plan.h"
 #include "tool/cleanup_report.h"
@@ -151,11 +152,14 @@ int TRemovals::ErrorOf(int index) const {
   return failure != failures_.end() && failure->first == index ? failure->second : 0;
 }
 
-}  // namespace
-
-int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
-               const std::function<void()>& afterScan, const TClock* clock, TDiskInterface* disk) {
-  TFileList list(logger, clock, disk);
+// Scans and cleans one directory: the whole run without -r, one directory of a tree in directory
+// scope, where `settings.WorkDir` names that directory and `tree` carries its open directory in
+// and its subdirectories out. Adds what it did to *totals. Returns 0, or kDeleteFailedExitCode
+// when a deletion failed or the directory could not be read.
+int CleanDirectory(const TCleanupSettings& settings, TLogger& logger,
+                   const std::function<void()>& afterScan, const TClock& clock,
+                   TDiskInterface* disk, TRunTotals* totals, TTreeScan* tree) {
+  TFileList list(logger, &clock, disk);
 
   logger.LogFmtLn(3, "starting pattern search loop in directory %s:", settings.WorkDir);
   // The run's own log file, when it exists by the scan, is never listed: the run's writes change
@@ -174,17 +178,19 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
     patterns.push_back(platform::ToNative(pattern));
   // One enumeration serves every pattern; the lines still come pattern by pattern.
   const int readError = list.ScanDirectory(
-      platform::ToNative(settings.WorkDir), patterns, logger, settings.ExcludeNames, [&](size_t i) {
+      platform::ToNative(settings.WorkDir), patterns, logger, settings.ExcludeNames,
+      [&](size_t i) {
         logger.LogFmtLn(3, "starting pattern search loop in directory %s with pattern %s",
                         settings.WorkDir, settings.Patterns[i]);
-      });
+      },
+      tree);
   TCleanupReport::ReportFound(logger, settings, list);
 
   if (afterScan) afterScan();
 
   const TCleanupPlan plan =
       PlanCleanup(TListSource(list), {list.Reference.Utc, settings.AgeMin, settings.KeepCount});
-  TCleanupReport report(logger, settings, list, plan);
+  TCleanupReport report(logger, settings, list, plan, *totals);
   report.ReportStart();
 
   // No removal goes unrecorded: a log file that is to take the removal lines must be writable
@@ -205,9 +211,50 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
     report.ReportEntries(first, end, removals);
     index = end;
   }
+  const bool deletionFailed = report.FinishList();
+  *totals = report.Totals();
   // A directory that could not be read was reported by the scan; the run still handles what it
   // read, but must not end as a success.
-  return report.Finish(readError != 0 ? kDeleteFailedExitCode : 0);
+  return deletionFailed || readError != 0 ? kDeleteFailedExitCode : 0;
+}
+
+// One clock reading for a whole run: every directory's list measures ages from it.
+class TOnceClock final : public TClock {
+ public:
+  explicit TOnceClock(const platform::ClockReading& reading) : reading_(reading) {}
+  platform::ClockReading Now() const override { return reading_; }
+
+ private:
+  platform::ClockReading reading_;
+};
+
+}  // namespace
+
+int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
+               const std::function<void()>& afterScan, const TClock* clock, TDiskInterface* disk) {
+  const TOnceClock once(clock ? clock->Now() : platform::ReadClock());
+  TRunTotals totals;
+  totals.Fake = settings.Fake;
+  int exitCode = 0;
+  if (!settings.Recurse) {
+    exitCode = CleanDirectory(settings, logger, afterScan, once, disk, &totals, nullptr);
+  } else {
+    // Directory scope: each directory is a cleanup of its own, done before the walk goes deeper,
+    // its lines naming it as the working directory.
+    TCleanupSettings local = settings;
+    TWalkSettings walk;
+    walk.MaxDepth = settings.MaxDepth;
+    walk.ExcludeDirs = settings.ExcludeDirs;
+    const bool walkFailed =
+        WalkTree(platform::ToNative(settings.WorkDir), walk, logger,
+                 [&](const platform::NativeString& path, TTreeScan* scan) {
+                   local.WorkDir = scan->Opened ? platform::FromNative(path) : settings.WorkDir;
+                   if (CleanDirectory(local, logger, afterScan, once, disk, &totals, scan) != 0)
+                     exitCode = kDeleteFailedExitCode;
+                 });
+    if (walkFailed) exitCode = kDeleteFailedExitCode;
+  }
+  return TCleanupReport::FinishRun(logger, totals, exitCode);
 }
 
 }  // namespace kestrove

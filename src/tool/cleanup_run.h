@@ -39,6 +39,12 @@ struct TCleanupSettings {
   // The identities of the configuration files the run read (and of the links it read them
   // through): entries with one of them are never listed, like the run's own log file.
   std::vector<platform::FileIdentity> ConfFiles;
+  // Whether the subdirectories are cleaned too, each directory on its own (-r).
+  bool Recurse = false;
+  // With Recurse: how many levels of subdirectories are entered, and the names of subdirectories
+  // never entered.
+  int MaxDepth = 255;
+  std::vector<std::string> ExcludeDirs;
 };
 
 // Runs the cleanup with `settings`, reporting through `logger`. Returns 0, or 5 when at least one

@@ -39,6 +39,8 @@ int RunKestrove(const std::string& programPath, const platform::ProgramArguments
   settings.KeepCount = static_cast<TOptionInteger&>(*options.GetByID(idKeep)).Value();
   settings.Fake = static_cast<TOptionBoolean&>(*options.GetByID(idFake)).Value();
   settings.ConfFiles = confFileNames.Identities();
+  settings.Recurse = static_cast<TOptionBoolean&>(*options.GetByID(idRecurse)).Value();
+  settings.MaxDepth = static_cast<TOptionInteger&>(*options.GetByID(idMaxDepth)).Value();
 
   if (logger.Verbose >= 3) DumpToolOptions(options, context);
 
@@ -51,6 +53,7 @@ int RunKestrove(const std::string& programPath, const platform::ProgramArguments
   // not be held twice.
   settings.Patterns = pattern.TakeValueTexts();
   settings.ExcludeNames = options.GetByID(idExclude)->TakeValueTexts();
+  settings.ExcludeDirs = options.GetByID(idExcludeDir)->TakeValueTexts();
   return RunCleanup(settings, logger);
 }
 

@@ -136,6 +136,17 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
       }
       break;
     }
+    case idExcludeDir: {
+      const std::string& name = option.CurrentValue().GivenText;
+      RefuseHiddenText(options, context, option, name);
+      if (FindAnyChar("*?\\/", name, 1)) {
+        logger.Error(
+            "Wildcards ? and * nor path separator \\ are not supported in exclude directory "
+            "names.",
+            kOptionErrorExitCode);
+      }
+      break;
+    }
     // The time stamp starts every line: a control character in its format would break lines or
     // reach the terminal, so it is shown as '?' like any text the user gave.
     case idTimeStampFormat:
@@ -232,6 +243,16 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
   add(std::make_unique<TOptionBoolean>(idJson,
                                        "Write JSON Lines to standard output instead of text lines.",
                                        vmOptional, false, std::vector<std::string>{"json"}));
+  add(std::make_unique<TOptionBoolean>(
+      idRecurse, "Also clean every subdirectory of the working directory.", vmOptional, false,
+      std::vector<std::string>{"r", "recurse"}));
+  add(std::make_unique<TOptionInteger>(
+          idMaxDepth, "How many levels of subdirectories -r enters; 0 enters none.", 255, 0, 255,
+          true, std::vector<std::string>{"max-depth"}))
+      .ValueName = "levels";
+  add(std::make_unique<TOptionText>(
+      idExcludeDir, "Do not enter subdirectories of this name. May occur multiple times.", "name",
+      vmRequired, false, false, "", std::vector<std::string>{"exclude-dir"}));
 
   options.OnOption = [&options, &context](TOptions&, TOptionBasic& option, std::string&,
                                           const TOptionOrigin&,

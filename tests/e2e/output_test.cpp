@@ -161,6 +161,12 @@ const std::vector<std::string> kDumpWithoutValues = {
     "defaultvalue=\"\", 0 value(s) given",
     "TOptionBoolean: ID=12, 1 name(s): \"json\" Valuename=\"bool\": "
     "defaultvalue=\"false\", 0 value(s) given",
+    "TOptionBoolean: ID=13, 2 name(s): \"r\", \"recurse\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
+    "TOptionInteger: ID=14, 1 name(s): \"max-depth\" Valuename=\"levels\": "
+    "defaultvalue=\"255\", 0 value(s) given",
+    "TOptionText: ID=16, 1 name(s): \"exclude-dir\" Valuename=\"name\": "
+    "defaultvalue=\"\", 0 value(s) given",
     kNoPattern,
 };
 
@@ -208,6 +214,12 @@ const std::vector<std::string> kDumpWithValues = {
     "value=\"keep.log\", set by (Commandline)",
     "TOptionBoolean: ID=12, 1 name(s): \"json\" Valuename=\"bool\": "
     "defaultvalue=\"false\", 0 value(s) given",
+    "TOptionBoolean: ID=13, 2 name(s): \"r\", \"recurse\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
+    "TOptionInteger: ID=14, 1 name(s): \"max-depth\" Valuename=\"levels\": "
+    "defaultvalue=\"255\", 0 value(s) given",
+    "TOptionText: ID=16, 1 name(s): \"exclude-dir\" Valuename=\"name\": "
+    "defaultvalue=\"\", 0 value(s) given",
     "starting pattern search loop in directory {dir}:",
     "starting pattern search loop in directory {dir} with pattern *.txt",
     "scanning directory \"{dir}\" with pattern \"*.txt\":",

@@ -1,0 +1,132 @@
+// Cleaning a tree (-r) through the command line, on both builds: each directory keeps its own
+// count, depth limits and excluded directory names stop the walk, and without -r nothing below
+// the working directory is touched. Every row checks the disk.
+#include "e2e/e2e_util.h"
+
+namespace kestrove::e2e {
+namespace {
+
+// Two old files in each of three levels; every directory's youngest is the .new file.
+const std::vector<AgedFile> kTree = {
+    {"a.log", 9},       {"b.log", 8},         {"new.log", 1},        {"sub/a.log", 9},
+    {"sub/b.log", 8},   {"sub/new.log", 1},   {"sub/deep/a.log", 9}, {"sub/deep/new.log", 1},
+    {"other/a.log", 9}, {"other/new.log", 1},
+};
+
+class TreeTest : public E2eCaseTest {};
+
+TEST_P(TreeTest, Runs) {
+  RunCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, TreeTest,
+    Rows({
+        // Each directory is a cleanup of its own, in walk order: its files, then its
+        // subdirectories in name order, depth first.
+        Case("DirectoryScopeKeepsEachDirectorysYoungest")
+            .Args({"-t=", "-r", "-k=1", "-v=2", "-p=*.log", "-D={dir}"})
+            .Files(kTree)
+            .Lines({"deleting (age=9.00): {dir}a.log", "deleting (age=8.00): {dir}b.log",
+                    "skipped (to keep 1, age 1.00): {dir}new.log",
+                    "deleting (age=9.00): {dir}other{/}a.log",
+                    "skipped (to keep 1, age 1.00): {dir}other{/}new.log",
+                    "deleting (age=9.00): {dir}sub{/}a.log",
+                    "deleting (age=8.00): {dir}sub{/}b.log",
+                    "skipped (to keep 1, age 1.00): {dir}sub{/}new.log",
+                    "deleting (age=9.00): {dir}sub{/}deep{/}a.log",
+                    "skipped (to keep 1, age 1.00): {dir}sub{/}deep{/}new.log",
+                    "summary: 6 of 10 file(s) deleted, 0 failed, 6 B freed",
+                    "normal program termination with exitcode 0"})
+            .Left({"new.log", "sub/new.log", "sub/deep/new.log", "other/new.log"}),
+        // The fake run lists exactly what the real run above deletes.
+        Case("FakeListsWhatTheRealRunDeletes")
+            .Args({"-t=", "-r", "-f", "-k=1", "-p=*.log", "-D={dir}"})
+            .Files(kTree)
+            .Lines({"faked deleting (age=9.00): {dir}a.log",
+                    "faked deleting (age=8.00): {dir}b.log",
+                    "faked deleting (age=9.00): {dir}other{/}a.log",
+                    "faked deleting (age=9.00): {dir}sub{/}a.log",
+                    "faked deleting (age=8.00): {dir}sub{/}b.log",
+                    "faked deleting (age=9.00): {dir}sub{/}deep{/}a.log"})
+            .Left({"a.log", "b.log", "new.log", "sub/a.log", "sub/b.log", "sub/new.log",
+                   "sub/deep/a.log", "sub/deep/new.log", "other/a.log", "other/new.log"}),
+        // Without -r the subdirectories stay whatever the other tree options say.
+        Case("WithoutRecurseOnlyTheWorkingDirectory")
+            .Args({"-t=", "-k=1", "--max-depth=3", "--exclude-dir=x", "-p=*.log", "-D={dir}"})
+            .Files(kTree)
+            .Lines({"deleting (age=9.00): {dir}a.log", "deleting (age=8.00): {dir}b.log"})
+            .Left({"new.log", "sub/a.log", "sub/b.log", "sub/new.log", "sub/deep/a.log",
+                   "sub/deep/new.log", "other/a.log", "other/new.log"}),
+        Case("RecurseFalse")
+            .Args({"-t=", "-r=0", "-a=5", "-p=*.log", "-D={dir}"})
+            .Files({{"a.log", 9}, {"sub/a.log", 9}})
+            .Lines({"deleting (age=9.00): {dir}a.log"})
+            .Left({"sub/a.log"}),
+        Case("MaxDepthZeroEntersNone")
+            .Args({"-t=", "-r", "--max-depth=0", "-a=5", "-p=*.log", "-D={dir}"})
+            .Files({{"a.log", 9}, {"sub/a.log", 9}})
+            .Lines({"deleting (age=9.00): {dir}a.log"})
+            .Left({"sub/a.log"}),
+        Case("MaxDepthOneStopsSilently")
+            .Args({"-t=", "-r", "--max-depth=1", "-a=5", "-p=*.log", "-D={dir}"})
+            .Files({{"a.log", 9}, {"sub/a.log", 9}, {"sub/deep/a.log", 9}})
+            .Lines({"deleting (age=9.00): {dir}a.log", "deleting (age=9.00): {dir}sub{/}a.log"})
+            .Left({"sub/deep/a.log"}),
+        // Blanks around a number cannot change it (a conffile's "--max-depth = 1" style).
+        Case("MaxDepthTrimsBlanks")
+            .Args({"-t=", "-r", "--max-depth= 1 ", "-a=5", "-p=*.log", "-D={dir}"})
+            .Files({{"sub/a.log", 9}, {"sub/deep/a.log", 9}})
+            .Lines({"deleting (age=9.00): {dir}sub{/}a.log"})
+            .Left({"sub/deep/a.log"}),
+        // An excluded name is not entered at any depth, whatever the case of its ASCII letters;
+        // a file of that name is still a file.
+        Case("ExcludeDirAtEveryDepth")
+            .Args({"-t=", "-r", "--exclude-dir=CACHE", "-a=5", "-p=*", "-D={dir}"})
+            .Files({{"cache/a.log", 9}, {"sub/cache/a.log", 9}, {"sub/b.log", 9}, {"x/cache", 9}})
+            .Lines({"deleting (age=9.00): {dir}sub{/}b.log", "deleting (age=9.00): {dir}x{/}cache"})
+            .Left({"cache/a.log", "sub/cache/a.log"}),
+        // Directories are never listed as files, also when a pattern names them.
+        Case("DirectoriesAreNotFiles")
+            .Args({"-t=", "-r", "-a=5", "-p=*.log", "-D={dir}"})
+            .Files({{"dir.log/a.log", 9}})
+            .Lines({"deleting (age=9.00): {dir}dir.log{/}a.log"}),
+        Case("MaxDepthOutOfRange")
+            .Args({"-t=", "-r", "--max-depth=256", "-p=*.log", "-D={dir}"})
+            .Files({{"sub/a.log", 9}})
+            .Lines({"Error: invalid value \"256\" for option --max-depth"})
+            .Exit(1)
+            .Left({"sub/a.log"}),
+        Case("ExcludeDirRefusesWildcards")
+            .Args({"-t=", "-r", "--exclude-dir=c*", "-p=*.log", "-D={dir}"})
+            .Files({{"sub/a.log", 9}})
+            .Lines({"Error: Wildcards ? and * nor path separator \\ are not supported in exclude "
+                    "directory names."})
+            .Exit(1)
+            .Left({"sub/a.log"}),
+        Case("ExcludeDirRefusesSeparator")
+            .Args({"-t=", "-r", "--exclude-dir=sub/deep", "-p=*.log", "-D={dir}"})
+            .Files({{"sub/a.log", 9}})
+            .Lines({"Error: Wildcards ? and * nor path separator \\ are not supported in exclude "
+                    "directory names."})
+            .Exit(1)
+            .Left({"sub/a.log"}),
+        Case("ExcludeDirRefusesBlank")
+            .Args({"-t=", "-r", "--exclude-dir=cache ", "-p=*.log", "-D={dir}"})
+            .Files({{"sub/a.log", 9}})
+            .Lines({"Error: invalid value \"cache \" for option --exclude-dir"})
+            .Exit(1)
+            .Left({"sub/a.log"}),
+        Case("ExcludeDirRefusesCommentTail")
+            .Args({"-t=", "-r", "-c={dir}x.conf", "-p=*.log", "-D={dir}"})
+            .Texts({{"x.conf", {"--exclude-dir=cache # tmp"}}})
+            .Files({{"sub/a.log", 9}})
+            .Lines({"Error: line \"--exclude-dir=cache # tmp\" of conffile \"{dir}x.conf\" has a "
+                    "comment after its value; put comments on lines of their own"})
+            .Exit(1)
+            .Left({"sub/a.log"}),
+    }),
+    CaseName);
+
+}  // namespace
+}  // namespace kestrove::e2e
