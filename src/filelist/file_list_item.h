@@ -162,16 +162,9 @@ inline int CompareFileTimes(platform::FileTime a, platform::FileTime b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// Orders items by the file time of `kind` (raw UTC values), then by name, code unit by code unit
-// (case-sensitive: "B.log" before "a.log"). Returns -1, 0 or +1; the directory takes no part.
-// Inline: sorting calls it for every comparison, and the times settle almost all of them.
-inline int CompareFileListItems(const TFileListItem& item1, const TFileListItem& item2,
-                                TFileTimeKind kind) {
-  const int byTime = CompareFileTimes(item1.TimeStamp(kind), item2.TimeStamp(kind));
-  if (byTime != 0) return byTime;
-  // Ordinal: code units as unsigned numbers; a prefix sorts first.
-  const platform::NativeStringView a = item1.FileName();
-  const platform::NativeStringView b = item2.FileName();
+// Compares two native texts ordinally: code units as unsigned numbers, a prefix first. Returns
+// -1, 0 or +1.
+inline int CompareOrdinal(platform::NativeStringView a, platform::NativeStringView b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
     using Unsigned = std::make_unsigned_t<platform::NativeChar>;
@@ -180,6 +173,20 @@ inline int CompareFileListItems(const TFileListItem& item1, const TFileListItem&
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Orders items by the file time of `kind` (raw UTC values), then by name, then by the directory's
+// path, both code unit by code unit (case-sensitive: "B.log" before "a.log"). Returns -1, 0 or
+// +1: 0 only for one name of one directory, so that files of equal time and name in two
+// directories of a tree are two files. Inline: sorting calls it for every comparison, and the
+// times settle almost all of them.
+inline int CompareFileListItems(const TFileListItem& item1, const TFileListItem& item2,
+                                TFileTimeKind kind) {
+  const int byTime = CompareFileTimes(item1.TimeStamp(kind), item2.TimeStamp(kind));
+  if (byTime != 0) return byTime;
+  const int byName = CompareOrdinal(item1.FileName(), item2.FileName());
+  if (byName != 0) return byName;
+  return CompareOrdinal(item1.Directory(), item2.Directory());
 }
 
 }  // namespace kestrove
