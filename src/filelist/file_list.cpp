@@ -162,6 +162,11 @@ int TFileList::ScanDirectory(const NativeString& directory,
   std::vector<std::vector<EntryRef>> matchesOf(patterns.size());
   std::vector<size_t> matched;
   int error = 0;
+  if (tree) {
+    scanned->Parent = tree->Parent;
+    scanned->Name = tree->Entry.Name;
+    scanned->Identity = tree->Entry.Identity;
+  }
   if (tree && tree->Opened) {
     scanned->Handle = std::move(tree->Opened);
   } else if (!usable.empty() || tree) {

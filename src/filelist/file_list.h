@@ -37,9 +37,14 @@ struct TSubdirectory {
 struct TTreeScan {
   // The directory, opened already (relative to its parent); null to open it by its path.
   std::unique_ptr<platform::DirectoryScan> Opened;
+  // The directory it was opened in (null for the working directory), and what that directory's
+  // enumeration saw of it: for reopening it later.
+  TDirectoryRef Parent;
+  TSubdirectory Entry;
   // Set by the scan: the scanned directory, which holds the open directory (null when it could
-  // not be opened), and its subdirectories in the order the enumeration returned them.
-  TDirectoryRef Directory;
+  // not be opened), and its subdirectories in the order the enumeration returned them. The walk
+  // closes the open directory once it is done with it.
+  std::shared_ptr<TScannedDirectory> Directory;
   std::vector<TSubdirectory> Subdirectories;
 };
 

@@ -23,8 +23,15 @@ enum TFileTimeKind : unsigned char { ftCreation = 0, ftLastWrite = 1, ftLastAcce
 // TDirectoryRef.
 struct TScannedDirectory {
   platform::NativeString Path;
+  // Null once a tree walk has closed it again; the directory is then reopened from the working
+  // directory through Parent, Name and Identity (see ReopenDirectory in tree_walk.h).
   std::unique_ptr<platform::DirectoryScan> Handle;
   TNameStore Names;
+  // In a tree walk: the directory this one is an entry of (null for the working directory), its
+  // name there, and the identity its parent's enumeration saw.
+  std::shared_ptr<const TScannedDirectory> Parent;
+  platform::NativeString Name;
+  platform::FileIdentity Identity;
 };
 
 // Shared ownership of a scanned directory. Every item and every TFileRef holds one, so the
@@ -50,6 +57,11 @@ struct TFileRef {
   // when the name is gone (also when the directory was never opened), kEntryReplaced when it now
   // names another file (nothing is removed then), or the system's error code.
   int RemoveFromDisk() const;
+  // The same through `directory`, the item's directory opened again.
+  int RemoveThrough(const platform::DirectoryScan& directory) const {
+    return Name ? directory.Remove(Name, Identity, LastWriteTime)
+                : platform::DirectoryScan::kEntryGone;
+  }
 };
 
 // What an item takes from the list that owns it: the instant ages are measured from, and the

@@ -47,6 +47,8 @@ class TTreeWalker {
       }
       int error = 0;
       TTreeScan child;
+      child.Parent = scan.Directory;
+      child.Entry = sub;
       child.Opened =
           scan.Directory->Handle->OpenSubdirectory(sub.Name.c_str(), sub.Identity, &error);
       if (!child.Opened) {
@@ -63,6 +65,9 @@ class TTreeWalker {
       }
       Walk(childPath, std::move(child), level + 1);
     }
+    // One open directory per level: done with this one, unless it is the working directory,
+    // from which every other is reopened.
+    if (level > 0) scan.Directory->Handle.reset();
   }
 
   bool Failed() const { return failed_; }
@@ -83,6 +88,32 @@ class TTreeWalker {
 };
 
 }  // namespace
+
+std::unique_ptr<DirectoryScan> ReopenDirectory(const TScannedDirectory& directory, int* error) {
+  // The way down from the nearest directory still open (the working directory).
+  std::vector<const TScannedDirectory*> way;
+  const TScannedDirectory* open = &directory;
+  for (; open && !open->Handle; open = open->Parent.get()) way.push_back(open);
+  if (!open) {
+    *error = DirectoryScan::kEntryGone;
+    return nullptr;
+  }
+  std::unique_ptr<DirectoryScan> current;
+  for (auto step = way.rbegin(); step != way.rend(); ++step) {
+    const DirectoryScan& from = current ? *current : *open->Handle;
+    std::unique_ptr<DirectoryScan> next =
+        from.OpenSubdirectory((*step)->Name.c_str(), (*step)->Identity, error);
+    if (!next) {
+      // Whatever stands there now is not the directory the walk scanned.
+      if (*error == DirectoryScan::kOtherFileSystem || *error == DirectoryScan::kNotEntered)
+        *error = DirectoryScan::kEntryGone;
+      return nullptr;
+    }
+    current = std::move(next);
+  }
+  *error = 0;
+  return current;
+}
 
 bool WalkTree(const NativeString& root, const TWalkSettings& settings, TLogger& logger,
               const TVisitDirectory& visit) {

@@ -43,6 +43,13 @@ using TVisitDirectory = std::function<void(const platform::NativeString& path, T
 // kMaxTreeDepth levels "not entering directory %s: deeper than 255 levels" (level 0); one on
 // another file system the level-3 line "not entering directory %s: another file system". The
 // walk goes on after each. Returns whether any level-0 line was written (the run's exit code 5).
+// Opens `directory` again, closed by its walk: component by component from the nearest directory
+// still open (the working directory), each checked against the identity its parent's enumeration
+// saw, never by path. Returns it, or null with *error set to the OS error number of a failed open
+// or to kEntryGone (2) when a directory on the way is no longer the one scanned.
+std::unique_ptr<platform::DirectoryScan> ReopenDirectory(const TScannedDirectory& directory,
+                                                         int* error);
+
 bool WalkTree(const platform::NativeString& root, const TWalkSettings& settings, TLogger& logger,
               const TVisitDirectory& visit);
 

@@ -88,6 +88,17 @@ class TRemovals final : public TRemovalResults {
   }
   // Removes batch_ in the order the scans found its files and records the results.
   void RemoveInScanOrder();
+  // Removes `file` through its directory, opened again when its tree walk closed it: one
+  // directory at a time, kept for the files that follow in it.
+  int Remove(const TFileRef& file) {
+    if (!file.Directory || file.Directory->Handle) return file.RemoveFromDisk();
+    if (file.Directory != reopenedFor_) {
+      reopened_.reset();
+      reopenedFor_ = file.Directory;
+      reopened_ = ReopenDirectory(*file.Directory, &reopenError_);
+    }
+    return reopened_ ? file.RemoveThrough(*reopened_) : reopenError_;
+  }
 
   const TFileList& list_;
   const TCleanupPlan& plan_;
@@ -100,6 +111,10 @@ class TRemovals final : public TRemovalResults {
   // which at least one name was removed.
   std::unordered_map<int, int> groupErrors_;
   std::unordered_set<int> removedGroups_;
+  // The directory opened again for the removals of its files, or why it could not be.
+  TDirectoryRef reopenedFor_;
+  std::unique_ptr<platform::DirectoryScan> reopened_;
+  int reopenError_ = 0;
 };
 
 int TRemovals::RemoveBatch(int index) {
@@ -130,7 +145,7 @@ void TRemovals::RemoveInScanOrder() {
     return a.scanOrder != b.scanOrder ? a.scanOrder < b.scanOrder : a.index < b.index;
   });
   for (const Removal& removal : batch_) {
-    const int error = removal.file.RemoveFromDisk();
+    const int error = Remove(removal.file);
     if (const std::vector<int>* group = plan_.GroupOf(removal.index)) {
       groupErrors_[removal.index] = error;
       if (error == 0) removedGroups_.insert(group->front());
@@ -152,42 +167,44 @@ int TRemovals::ErrorOf(int index) const {
   return failure != failures_.end() && failure->first == index ? failure->second : 0;
 }
 
-// Scans and cleans one directory: the whole run without -r, one directory of a tree in directory
-// scope, where `settings.WorkDir` names that directory and `tree` carries its open directory in
-// and its subdirectories out. Adds what it did to *totals. Returns 0, or kDeleteFailedExitCode
-// when a deletion failed or the directory could not be read.
-int CleanDirectory(const TCleanupSettings& settings, TLogger& logger,
-                   const std::function<void()>& afterScan, const TClock& clock,
-                   TDiskInterface* disk, TRunTotals* totals, TTreeScan* tree) {
-  TFileList list(logger, &clock, disk);
-
-  logger.LogFmtLn(3, "starting pattern search loop in directory %s:", settings.WorkDir);
+// Leaves the run's own log file and configuration files out of `list`'s scans.
+void LeaveOutRunFiles(const TCleanupSettings& settings, const TLogger& logger, TDiskInterface* disk,
+                      TFileList* list) {
   // The run's own log file, when it exists by the scan, is never listed: the run's writes change
   // it, and no run may remove its own record.
   if (!logger.LogFile.empty()) {
     TRealDiskInterface realDisk;
     const TDiskInterface& files = disk ? *disk : realDisk;
     platform::FileIdentity identity;
-    if (files.ReadIdentity(logger.LogFile, &identity)) list.LeaveOut(identity);
+    if (files.ReadIdentity(logger.LogFile, &identity)) list->LeaveOut(identity);
   }
   // Nor is a configuration file it read: a run must not remove what it runs from.
-  for (const platform::FileIdentity& identity : settings.ConfFiles) list.LeaveOut(identity);
+  for (const platform::FileIdentity& identity : settings.ConfFiles) list->LeaveOut(identity);
+}
+
+// Scans the directory `path` (native; named `settings.WorkDir` in the lines) into `list`, with
+// the level-3 lines of its patterns; `tree` as ScanDirectory takes it. Returns the scan's error.
+int ScanInto(const TCleanupSettings& settings, const platform::NativeString& path, TLogger& logger,
+             TFileList* list, TTreeScan* tree) {
+  logger.LogFmtLn(3, "starting pattern search loop in directory %s:", settings.WorkDir);
   std::vector<platform::NativeString> patterns;
   patterns.reserve(settings.Patterns.size());
   for (const std::string& pattern : settings.Patterns)
     patterns.push_back(platform::ToNative(pattern));
   // One enumeration serves every pattern; the lines still come pattern by pattern.
-  const int readError = list.ScanDirectory(
-      platform::ToNative(settings.WorkDir), patterns, logger, settings.ExcludeNames,
+  return list->ScanDirectory(
+      path, patterns, logger, settings.ExcludeNames,
       [&](size_t i) {
         logger.LogFmtLn(3, "starting pattern search loop in directory %s with pattern %s",
                         settings.WorkDir, settings.Patterns[i]);
       },
       tree);
-  TCleanupReport::ReportFound(logger, settings, list);
+}
 
-  if (afterScan) afterScan();
-
+// Decides and carries out the cleanup of the scanned `list` and reports it, up to the end of its
+// deletions. Adds what it did to *totals. Returns whether a deletion failed.
+bool CleanList(const TCleanupSettings& settings, TLogger& logger, const TFileList& list,
+               TRunTotals* totals) {
   const TCleanupPlan plan =
       PlanCleanup(TListSource(list), {list.Reference.Utc, settings.AgeMin, settings.KeepCount});
   TCleanupReport report(logger, settings, list, plan, *totals);
@@ -213,9 +230,46 @@ int CleanDirectory(const TCleanupSettings& settings, TLogger& logger,
   }
   const bool deletionFailed = report.FinishList();
   *totals = report.Totals();
+  return deletionFailed;
+}
+
+// Scans and cleans one directory: the whole run without -r, one directory of a tree in directory
+// scope, where `settings.WorkDir` names that directory and `tree` carries its open directory in
+// and its subdirectories out. Adds what it did to *totals. Returns 0, or kDeleteFailedExitCode
+// when a deletion failed or the directory could not be read.
+int CleanDirectory(const TCleanupSettings& settings, const platform::NativeString& path,
+                   TLogger& logger, const std::function<void()>& afterScan, const TClock& clock,
+                   TDiskInterface* disk, TRunTotals* totals, TTreeScan* tree) {
+  TFileList list(logger, &clock, disk);
+  LeaveOutRunFiles(settings, logger, disk, &list);
+  const int readError = ScanInto(settings, path, logger, &list, tree);
+  TCleanupReport::ReportFound(logger, settings, list);
+  if (afterScan) afterScan();
+  const bool deletionFailed = CleanList(settings, logger, list, totals);
   // A directory that could not be read was reported by the scan; the run still handles what it
   // read, but must not end as a success.
   return deletionFailed || readError != 0 ? kDeleteFailedExitCode : 0;
+}
+
+// Tree scope: one list for the whole tree, scanned directory by directory in walk order, then
+// decided and cleaned as one. Returns 0 or kDeleteFailedExitCode.
+int CleanTree(const TCleanupSettings& settings, const TWalkSettings& walk, TLogger& logger,
+              const std::function<void()>& afterScan, const TClock& clock, TDiskInterface* disk,
+              TRunTotals* totals) {
+  TFileList list(logger, &clock, disk);
+  LeaveOutRunFiles(settings, logger, disk, &list);
+  TCleanupSettings local = settings;
+  bool readFailed = false;
+  const bool walkFailed =
+      WalkTree(platform::ToNative(settings.WorkDir), walk, logger,
+               [&](const platform::NativeString& path, TTreeScan* scan) {
+                 local.WorkDir = scan->Opened ? platform::FromNative(path) : settings.WorkDir;
+                 if (ScanInto(local, path, logger, &list, scan) != 0) readFailed = true;
+               });
+  TCleanupReport::ReportFound(logger, settings, list);
+  if (afterScan) afterScan();
+  const bool deletionFailed = CleanList(settings, logger, list, totals);
+  return deletionFailed || readFailed || walkFailed ? kDeleteFailedExitCode : 0;
 }
 
 // One clock reading for a whole run: every directory's list measures ages from it.
@@ -236,22 +290,25 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
   TRunTotals totals;
   totals.Fake = settings.Fake;
   int exitCode = 0;
+  TWalkSettings walk;
+  walk.MaxDepth = settings.MaxDepth;
+  walk.ExcludeDirs = settings.ExcludeDirs;
   if (!settings.Recurse) {
-    exitCode = CleanDirectory(settings, logger, afterScan, once, disk, &totals, nullptr);
+    exitCode = CleanDirectory(settings, platform::ToNative(settings.WorkDir), logger, afterScan,
+                              once, disk, &totals, nullptr);
+  } else if (settings.TreeScope) {
+    exitCode = CleanTree(settings, walk, logger, afterScan, once, disk, &totals);
   } else {
     // Directory scope: each directory is a cleanup of its own, done before the walk goes deeper,
     // its lines naming it as the working directory.
     TCleanupSettings local = settings;
-    TWalkSettings walk;
-    walk.MaxDepth = settings.MaxDepth;
-    walk.ExcludeDirs = settings.ExcludeDirs;
-    const bool walkFailed =
-        WalkTree(platform::ToNative(settings.WorkDir), walk, logger,
-                 [&](const platform::NativeString& path, TTreeScan* scan) {
-                   local.WorkDir = scan->Opened ? platform::FromNative(path) : settings.WorkDir;
-                   if (CleanDirectory(local, logger, afterScan, once, disk, &totals, scan) != 0)
-                     exitCode = kDeleteFailedExitCode;
-                 });
+    const bool walkFailed = WalkTree(
+        platform::ToNative(settings.WorkDir), walk, logger,
+        [&](const platform::NativeString& path, TTreeScan* scan) {
+          local.WorkDir = scan->Opened ? platform::FromNative(path) : settings.WorkDir;
+          if (CleanDirectory(local, path, logger, afterScan, once, disk, &totals, scan) != 0)
+            exitCode = kDeleteFailedExitCode;
+        });
     if (walkFailed) exitCode = kDeleteFailedExitCode;
   }
   return TCleanupReport::FinishRun(logger, totals, exitCode);

@@ -45,6 +45,9 @@ struct TCleanupSettings {
   // never entered.
   int MaxDepth = 255;
   std::vector<std::string> ExcludeDirs;
+  // With Recurse: one list, one keep count for the whole tree (--keep-scope=tree) instead of one
+  // per directory.
+  bool TreeScope = false;
 };
 
 // Runs the cleanup with `settings`, reporting through `logger`. Returns 0, or 5 when at least one

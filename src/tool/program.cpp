@@ -1,6 +1,7 @@
 #include "tool/program.h"
 
 #include "support/message_format.h"
+#include "support/text.h"
 #include "tool/cleanup_run.h"
 #include "tool/help.h"
 #include "tool/kestrove_lib.h"
@@ -41,6 +42,7 @@ int RunKestrove(const std::string& programPath, const platform::ProgramArguments
   settings.ConfFiles = confFileNames.Identities();
   settings.Recurse = static_cast<TOptionBoolean&>(*options.GetByID(idRecurse)).Value();
   settings.MaxDepth = static_cast<TOptionInteger&>(*options.GetByID(idMaxDepth)).Value();
+  settings.TreeScope = TrimBy(options.GetByID(idKeepScope)->ValueText(), IsSpace) == "tree";
 
   if (logger.Verbose >= 3) DumpToolOptions(options, context);
 

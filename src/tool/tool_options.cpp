@@ -136,6 +136,16 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
       }
       break;
     }
+    case idKeepScope: {
+      // Blanks around a keyword cannot change it; anything else that is not one of the two is
+      // another cleanup than the one typed.
+      const std::string& given = option.CurrentValue().GivenText;
+      const std::string scope = TrimBy(given, IsSpace);
+      if (scope != "directory" && scope != "tree") {
+        options.ReportError(&option, erInvalidValue, given);
+      }
+      break;
+    }
     case idExcludeDir: {
       const std::string& name = option.CurrentValue().GivenText;
       RefuseHiddenText(options, context, option, name);
@@ -250,6 +260,10 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
           idMaxDepth, "How many levels of subdirectories -r enters; 0 enters none.", 255, 0, 255,
           true, std::vector<std::string>{"max-depth"}))
       .ValueName = "levels";
+  add(std::make_unique<TOptionText>(
+      idKeepScope,
+      "directory: each directory keeps its own count. tree: one list for the whole tree.", "scope",
+      vmRequired, true, false, "directory", std::vector<std::string>{"keep-scope"}));
   add(std::make_unique<TOptionText>(
       idExcludeDir, "Do not enter subdirectories of this name. May occur multiple times.", "name",
       vmRequired, false, false, "", std::vector<std::string>{"exclude-dir"}));

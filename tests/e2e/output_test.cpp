@@ -165,6 +165,8 @@ const std::vector<std::string> kDumpWithoutValues = {
     "defaultvalue=\"false\", 0 value(s) given",
     "TOptionInteger: ID=14, 1 name(s): \"max-depth\" Valuename=\"levels\": "
     "defaultvalue=\"255\", 0 value(s) given",
+    "TOptionText: ID=15, 1 name(s): \"keep-scope\" Valuename=\"scope\": "
+    "defaultvalue=\"directory\", 0 value(s) given",
     "TOptionText: ID=16, 1 name(s): \"exclude-dir\" Valuename=\"name\": "
     "defaultvalue=\"\", 0 value(s) given",
     kNoPattern,
@@ -218,6 +220,8 @@ const std::vector<std::string> kDumpWithValues = {
     "defaultvalue=\"false\", 0 value(s) given",
     "TOptionInteger: ID=14, 1 name(s): \"max-depth\" Valuename=\"levels\": "
     "defaultvalue=\"255\", 0 value(s) given",
+    "TOptionText: ID=15, 1 name(s): \"keep-scope\" Valuename=\"scope\": "
+    "defaultvalue=\"directory\", 0 value(s) given",
     "TOptionText: ID=16, 1 name(s): \"exclude-dir\" Valuename=\"name\": "
     "defaultvalue=\"\", 0 value(s) given",
     "starting pattern search loop in directory {dir}:",

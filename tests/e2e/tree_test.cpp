@@ -51,9 +51,62 @@ INSTANTIATE_TEST_SUITE_P(
                     "faked deleting (age=9.00): {dir}sub{/}deep{/}a.log"})
             .Left({"a.log", "b.log", "new.log", "sub/a.log", "sub/b.log", "sub/new.log",
                    "sub/deep/a.log", "sub/deep/new.log", "other/a.log", "other/new.log"}),
+        // Tree scope: one list and one keep count for the whole tree, ordered by age, name and
+        // directory; the same tree as above keeps only the one youngest file of all.
+        Case("TreeScopeKeepsTheTreesYoungest")
+            .Args({"-t=", "-r", "--keep-scope=tree", "-k=2", "-v=2", "-p=*.log", "-D={dir}"})
+            .Files({{"a.log", 9},
+                    {"sub/a.log", 9},
+                    {"sub/b.log", 3},
+                    {"sub/deep/c.log", 1},
+                    {"other/new.log", 0.5}})
+            .Lines({"deleting (age=9.00): {dir}a.log", "deleting (age=9.00): {dir}sub{/}a.log",
+                    "deleting (age=3.00): {dir}sub{/}b.log",
+                    "skipped (to keep 2, age 1.00): {dir}sub{/}deep{/}c.log",
+                    "skipped (to keep 2, age 0.50): {dir}other{/}new.log",
+                    "summary: 3 of 5 file(s) deleted, 0 failed, 3 B freed",
+                    "normal program termination with exitcode 0"})
+            .Left({"sub/deep/c.log", "other/new.log"}),
+        // The same files in directory scope: every directory keeps its own two.
+        Case("DirectoryScopeOnTheSameFiles")
+            .Args({"-t=", "-r", "--keep-scope=directory", "-k=2", "-p=*.log", "-D={dir}"})
+            .Files({{"a.log", 9},
+                    {"sub/a.log", 9},
+                    {"sub/b.log", 3},
+                    {"sub/deep/c.log", 1},
+                    {"other/new.log", 0.5}})
+            .Lines({})
+            .Left({"a.log", "sub/a.log", "sub/b.log", "sub/deep/c.log", "other/new.log"}),
+        Case("TreeScopeFake")
+            .Args({"-t=", "-r", "-f", "--keep-scope= tree ", "-a=2", "-p=*.log", "-D={dir}"})
+            .Files({{"a.log", 9}, {"sub/a.log", 9}, {"sub/b.log", 3}, {"sub/deep/c.log", 1}})
+            .Lines({"faked deleting (age=9.00): {dir}a.log",
+                    "faked deleting (age=9.00): {dir}sub{/}a.log",
+                    "faked deleting (age=3.00): {dir}sub{/}b.log"})
+            .Left({"a.log", "sub/a.log", "sub/b.log", "sub/deep/c.log"}),
+        // Deeper directories are reopened from the working directory for their removals.
+        Case("TreeScopeRemovesDeepFiles")
+            .Args({"-t=", "-r", "--keep-scope=tree", "-a=2", "-p=*.log", "-D={dir}"})
+            .Files({{"x/y/z/a.log", 9}, {"x/b.log", 8}, {"x/y/z/c.log", 1}})
+            .Lines({"deleting (age=9.00): {dir}x{/}y{/}z{/}a.log",
+                    "deleting (age=8.00): {dir}x{/}b.log"})
+            .Left({"x/y/z/c.log"}),
+        Case("KeepScopeRefusesOtherValues")
+            .Args({"-t=", "-r", "--keep-scope=TREE", "-p=*.log", "-D={dir}"})
+            .Files({{"a.log", 9}})
+            .Lines({"Error: invalid value \"TREE\" for option --keep-scope"})
+            .Exit(1)
+            .Left({"a.log"}),
+        Case("KeepScopeRefusesNoBreakSpace")
+            .Args({"-t=", "-r", "--keep-scope=tree\xc2\xa0", "-p=*.log", "-D={dir}"})
+            .Files({{"a.log", 9}})
+            .Lines({"Error: invalid value \"tree\xc2\xa0\" for option --keep-scope"})
+            .Exit(1)
+            .Left({"a.log"}),
         // Without -r the subdirectories stay whatever the other tree options say.
         Case("WithoutRecurseOnlyTheWorkingDirectory")
-            .Args({"-t=", "-k=1", "--max-depth=3", "--exclude-dir=x", "-p=*.log", "-D={dir}"})
+            .Args({"-t=", "-k=1", "--max-depth=3", "--exclude-dir=x", "--keep-scope=tree",
+                   "-p=*.log", "-D={dir}"})
             .Files(kTree)
             .Lines({"deleting (age=9.00): {dir}a.log", "deleting (age=8.00): {dir}b.log"})
             .Left({"new.log", "sub/a.log", "sub/b.log", "sub/new.log", "sub/deep/a.log",

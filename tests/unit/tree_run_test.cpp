@@ -79,6 +79,30 @@ TEST_F(TreeRunTest, SubdirectorySwappedDuringTheWalkIsNotEntered) {
   }
 }
 
+// Tree scope closes each directory after its scan and reopens it from the working directory for
+// its removals, with the same identity checks: a directory swapped in after the scans fails the
+// files of the scanned one with error 2 and loses nothing of its own.
+TEST_F(TreeRunTest, TreeScopeReopensOnlyTheScannedDirectory) {
+  MakeFile("outside/b.log", 9);  // the name the scanned sub held
+  testing::CleanupFixture run(1, dir_ + N("t"));
+  run.Settings.Recurse = true;
+  run.Settings.TreeScope = true;
+  run.Settings.AgeMin = 5;
+  const int exitCode = run.Run([&] {
+    ASSERT_TRUE(pt::RenameFile(dir_ + N("t/sub"), dir_ + N("t/sub.old")));
+    ASSERT_TRUE(pt::RenameFile(dir_ + N("outside"), dir_ + N("t/sub")));
+  });
+  EXPECT_EQ(exitCode, 5) << run.Log.Output;
+  const std::string sub = platform::FromNative(dir_ + N("t")) + platform::kPathSeparator + "sub" +
+                          platform::kPathSeparator;
+  EXPECT_TRUE(HasLine(run, "deleting (age=9.00): " + sub + "b.log - failed with error 2"))
+      << run.Log.Output;
+  EXPECT_FALSE(Exists("t/a.log"));
+  EXPECT_TRUE(Exists("t/sub/b.log"));
+  EXPECT_TRUE(Exists("t/sub/victim.log"));
+  EXPECT_TRUE(Exists("t/sub.old/b.log"));
+}
+
 // A clock that counts how often it is read.
 class CountingClock final : public TClock {
  public:
