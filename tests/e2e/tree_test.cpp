@@ -97,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
             .Lines({"Error: invalid value \"TREE\" for option --keep-scope"})
             .Exit(1)
             .Left({"a.log"}),
-        Case("KeepScopeRefusesNoBreakSpace")
-            .Args({"-t=", "-r", "--keep-scope=tree\xc2\xa0", "-p=*.log", "-D={dir}"})
+        Case("KeepScopeRefusesBlankInside")
+            .Args({"-t=", "-r", "--keep-scope=tr ee", "-p=*.log", "-D={dir}"})
             .Files({{"a.log", 9}})
-            .Lines({"Error: invalid value \"tree\xc2\xa0\" for option --keep-scope"})
+            .Lines({"Error: invalid value \"tr ee\" for option --keep-scope"})
             .Exit(1)
             .Left({"a.log"}),
         // Without -r the subdirectories stay whatever the other tree options say.
