@@ -75,6 +75,11 @@ class SyntheticScan final : public platform::DirectoryScan {
 
   int ReadError() const override { return 0; }
 
+  int RemoveSubdirectory(const platform::NativeChar*,
+                         const platform::FileIdentity&) const override {
+    return kEntryGone;
+  }
+
   // One directory only: it has no subdirectory to open.
   std::unique_ptr<platform::DirectoryScan> OpenSubdirectory(const platform::NativeChar*,
                                                             const platform::FileIdentity&,

@@ -197,6 +197,8 @@ int TFileList::ScanDirectory(const NativeString& directory,
     platform::DirEntry entry;
     while (scanned->Handle->Next(wanted, &entry)) {
       if (tree) {
+        if (entry.Name != platform::ToNative(".") && entry.Name != platform::ToNative(".."))
+          ++tree->EntryCount;
         if (entry.Directory) tree->Subdirectories.push_back({entry.Name, entry.Identity});
         if (!match(entry.Name, logEntries)) continue;
       } else if (logEntries) {
@@ -255,7 +257,10 @@ int TFileList::ScanDirectory(const NativeString& directory,
     logger.LogFmtLn(3, "added total %d file(s) to list", total);
   }
   MergeScan(std::move(found));
-  if (tree) tree->Directory = scanned;
+  if (tree) {
+    tree->Directory = scanned;
+    tree->Complete = scanned->Handle && error == 0;
+  }
   return error;
 }
 

@@ -46,6 +46,13 @@ struct TTreeScan {
   // closes the open directory once it is done with it.
   std::shared_ptr<TScannedDirectory> Directory;
   std::vector<TSubdirectory> Subdirectories;
+  // Set by the scan: how many entries the directory held ("." and ".." aside), and whether all
+  // of them could be read.
+  std::uint64_t EntryCount = 0;
+  bool Complete = false;
+  // Set by whoever cleans the directory in directory scope: how many of its names were removed
+  // (in fake mode: would be).
+  std::uint64_t RemovedNames = 0;
 };
 
 class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner {

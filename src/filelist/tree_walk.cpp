@@ -25,10 +25,11 @@ class TTreeWalker {
   }
 
   // Visits the directory `path` (opened as scan->Opened, or the root) at `level`, then walks
-  // its subdirectories.
-  void Walk(const NativeString& path, TTreeScan scan, int level) {
+  // its subdirectories. Returns whether the directory was removed as emptied.
+  bool Walk(const NativeString& path, TTreeScan scan, int level) {
     visit_(path, &scan);
-    if (!scan.Directory || !scan.Directory->Handle) return;
+    if (!scan.Directory || !scan.Directory->Handle) return false;
+    std::uint64_t removed = scan.RemovedNames;
     std::vector<TSubdirectory> subdirectories = std::move(scan.Subdirectories);
     std::sort(subdirectories.begin(), subdirectories.end(),
               [](const TSubdirectory& a, const TSubdirectory& b) { return a.Name < b.Name; });
@@ -63,11 +64,15 @@ class TTreeWalker {
         failed_ = true;
         continue;
       }
-      Walk(childPath, std::move(child), level + 1);
+      if (Walk(childPath, std::move(child), level + 1)) ++removed;
     }
     // One open directory per level: done with this one, unless it is the working directory,
     // from which every other is reopened.
-    if (level > 0) scan.Directory->Handle.reset();
+    if (level == 0) return false;
+    scan.Directory->Handle.reset();
+    return settings_.RemoveEmptied && scan.Parent && scan.Parent->Handle &&
+           Emptied(scan.EntryCount, scan.Complete, removed) &&
+           settings_.RemoveEmptied(*scan.Parent->Handle, *scan.Directory, path);
   }
 
   bool Failed() const { return failed_; }

@@ -29,7 +29,21 @@ struct TWalkSettings {
   // Names of subdirectories never entered (8-bit), compared as exclude names are (SameFileName),
   // at every depth.
   std::vector<std::string> ExcludeDirs;
+  // When set (directory scope with --remove-empty-dirs): called, bottom-up, for each subdirectory
+  // the run emptied (it held at least one entry, all could be read, and every one was removed:
+  // its names, as the visit counted them in RemovedNames, and its subdirectories removed this
+  // way), with its parent's open directory, the directory and its path. Returns whether it was
+  // removed (in fake mode: would be).
+  std::function<bool(const platform::DirectoryScan& parent, const TScannedDirectory& directory,
+                     const platform::NativeString& path)>
+      RemoveEmptied;
 };
+
+// Whether a directory that held `entries` entries at its scan (`complete`: all of them read) is
+// emptied once `removed` of them are removed. Never one that was empty before the run.
+inline bool Emptied(std::uint64_t entries, bool complete, std::uint64_t removed) {
+  return complete && entries > 0 && removed == entries;
+}
 
 // Visits one directory: scans it (the root, `opened` null, by `path`; any other through
 // `opened`) and cleans it. `path` is the directory as lines show it, with a trailing separator

@@ -400,6 +400,16 @@ class DirectoryScan {
                                                           const FileIdentity& identity,
                                                           int* error) const = 0;
 
+  // The result of RemoveSubdirectory for a directory that is not empty (ENOTEMPTY or EEXIST,
+  // ERROR_DIR_NOT_EMPTY): something was written into it meanwhile.
+  static constexpr int kNotEmpty = -5;
+
+  // Removes the empty subdirectory `name` (terminated, an entry of this directory) if it is still
+  // the directory with `identity`, never a link or reparse point in its place. Returns 0;
+  // kEntryGone when the name is missing or now names something else (nothing is removed then);
+  // kNotEmpty; or the OS error number of a failed removal.
+  virtual int RemoveSubdirectory(const NativeChar* name, const FileIdentity& identity) const = 0;
+
   // Removes the entry `name` (terminated, an entry of this directory) if it is still the file the
   // scan saw: the same identity and last-write time. A symbolic link is removed itself, never its
   // target; on POSIX a link that leads to a directory at this moment is not removed (EISDIR).

@@ -167,6 +167,9 @@ int TRemovals::ErrorOf(int index) const {
   return failure != failures_.end() && failure->first == index ? failure->second : 0;
 }
 
+// The names removed by a list's cleanup, by their directory.
+using TRemovedNames = std::unordered_map<const TScannedDirectory*, std::uint64_t>;
+
 // Leaves the run's own log file and configuration files out of `list`'s scans.
 void LeaveOutRunFiles(const TCleanupSettings& settings, const TLogger& logger, TDiskInterface* disk,
                       TFileList* list) {
@@ -204,7 +207,7 @@ int ScanInto(const TCleanupSettings& settings, const platform::NativeString& pat
 // Decides and carries out the cleanup of the scanned `list` and reports it, up to the end of its
 // deletions. Adds what it did to *totals. Returns whether a deletion failed.
 bool CleanList(const TCleanupSettings& settings, TLogger& logger, const TFileList& list,
-               TRunTotals* totals) {
+               TRunTotals* totals, TRemovedNames* removedNames = nullptr) {
   const TCleanupPlan plan =
       PlanCleanup(TListSource(list), {list.Reference.Utc, settings.AgeMin, settings.KeepCount});
   TCleanupReport report(logger, settings, list, plan, *totals);
@@ -230,7 +233,18 @@ bool CleanList(const TCleanupSettings& settings, TLogger& logger, const TFileLis
   }
   const bool deletionFailed = report.FinishList();
   *totals = report.Totals();
+  if (removedNames) *removedNames = report.RemovedNames();
   return deletionFailed;
+}
+
+// Removes (or in fake mode only reports) the emptied directory `directory`, an entry of
+// `parent`, and reports it. Returns whether it counts as removed; sets *failed on a failure.
+bool RemoveEmptied(const platform::DirectoryScan& parent, const TScannedDirectory& directory,
+                   const platform::NativeString& path, TLogger& logger, TRunTotals* totals,
+                   bool* failed) {
+  const int error =
+      totals->Fake ? 0 : parent.RemoveSubdirectory(directory.Name.c_str(), directory.Identity);
+  return TCleanupReport::ReportDirectoryRemoval(logger, path, error, totals, failed);
 }
 
 // Scans and cleans one directory: the whole run without -r, one directory of a tree in directory
@@ -245,7 +259,9 @@ int CleanDirectory(const TCleanupSettings& settings, const platform::NativeStrin
   const int readError = ScanInto(settings, path, logger, &list, tree);
   TCleanupReport::ReportFound(logger, settings, list);
   if (afterScan) afterScan();
-  const bool deletionFailed = CleanList(settings, logger, list, totals);
+  TRemovedNames removed;
+  const bool deletionFailed = CleanList(settings, logger, list, totals, &removed);
+  if (tree && tree->Directory) tree->RemovedNames = removed[tree->Directory.get()];
   // A directory that could not be read was reported by the scan; the run still handles what it
   // read, but must not end as a success.
   return deletionFailed || readError != 0 ? kDeleteFailedExitCode : 0;
@@ -260,16 +276,51 @@ int CleanTree(const TCleanupSettings& settings, const TWalkSettings& walk, TLogg
   LeaveOutRunFiles(settings, logger, disk, &list);
   TCleanupSettings local = settings;
   bool readFailed = false;
+  // The directories in walk order, for the removal of the emptied ones once the files are done.
+  struct Scanned {
+    std::shared_ptr<const TScannedDirectory> Directory;
+    platform::NativeString Path;
+    std::uint64_t Entries;
+    bool Complete;
+    std::uint64_t RemovedSubdirectories;
+  };
+  std::vector<Scanned> scanned;
   const bool walkFailed =
       WalkTree(platform::ToNative(settings.WorkDir), walk, logger,
                [&](const platform::NativeString& path, TTreeScan* scan) {
                  local.WorkDir = scan->Opened ? platform::FromNative(path) : settings.WorkDir;
                  if (ScanInto(local, path, logger, &list, scan) != 0) readFailed = true;
+                 if (settings.RemoveEmptyDirs && scan->Directory && scan->Parent)
+                   scanned.push_back({scan->Directory, path, scan->EntryCount, scan->Complete, 0});
                });
   TCleanupReport::ReportFound(logger, settings, list);
   if (afterScan) afterScan();
-  const bool deletionFailed = CleanList(settings, logger, list, totals);
-  return deletionFailed || readFailed || walkFailed ? kDeleteFailedExitCode : 0;
+  TRemovedNames removed;
+  bool failed = CleanList(settings, logger, list, totals, &removed);
+  // Deepest first: a directory's subdirectories come after it in walk order.
+  std::unordered_map<const TScannedDirectory*, std::uint64_t> removedSubdirectories;
+  for (auto at = scanned.rbegin(); at != scanned.rend(); ++at) {
+    const TScannedDirectory& directory = *at->Directory;
+    const std::uint64_t gone = removed[&directory] + removedSubdirectories[&directory];
+    if (!Emptied(at->Entries, at->Complete, gone)) continue;
+    const TScannedDirectory& parent = *directory.Parent;
+    bool removedIt = false;
+    if (totals->Fake) {
+      removedIt = TCleanupReport::ReportDirectoryRemoval(logger, at->Path, 0, totals, &failed);
+    } else {
+      // The parent was closed after its scan unless it is the working directory: reopened from
+      // there, checked, as for the removal of files.
+      int error = 0;
+      std::unique_ptr<platform::DirectoryScan> reopened;
+      if (!parent.Handle) reopened = ReopenDirectory(parent, &error);
+      const platform::DirectoryScan* through = parent.Handle ? parent.Handle.get() : reopened.get();
+      removedIt = through ? RemoveEmptied(*through, directory, at->Path, logger, totals, &failed)
+                          : TCleanupReport::ReportDirectoryRemoval(logger, at->Path, error, totals,
+                                                                   &failed);
+    }
+    if (removedIt) ++removedSubdirectories[&parent];
+  }
+  return failed || readFailed || walkFailed ? kDeleteFailedExitCode : 0;
 }
 
 // One clock reading for a whole run: every directory's list measures ages from it.
@@ -290,9 +341,18 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
   TRunTotals totals;
   totals.Fake = settings.Fake;
   int exitCode = 0;
+  totals.CountDirs = settings.Recurse && settings.RemoveEmptyDirs;
   TWalkSettings walk;
   walk.MaxDepth = settings.MaxDepth;
   walk.ExcludeDirs = settings.ExcludeDirs;
+  bool dirFailed = false;
+  if (settings.RemoveEmptyDirs && !settings.TreeScope) {
+    walk.RemoveEmptied = [&](const platform::DirectoryScan& parent,
+                             const TScannedDirectory& directory,
+                             const platform::NativeString& path) {
+      return RemoveEmptied(parent, directory, path, logger, &totals, &dirFailed);
+    };
+  }
   if (!settings.Recurse) {
     exitCode = CleanDirectory(settings, platform::ToNative(settings.WorkDir), logger, afterScan,
                               once, disk, &totals, nullptr);
@@ -309,7 +369,7 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
           if (CleanDirectory(local, path, logger, afterScan, once, disk, &totals, scan) != 0)
             exitCode = kDeleteFailedExitCode;
         });
-    if (walkFailed) exitCode = kDeleteFailedExitCode;
+    if (walkFailed || dirFailed) exitCode = kDeleteFailedExitCode;
   }
   return TCleanupReport::FinishRun(logger, totals, exitCode);
 }

@@ -48,6 +48,8 @@ struct TCleanupSettings {
   // With Recurse: one list, one keep count for the whole tree (--keep-scope=tree) instead of one
   // per directory.
   bool TreeScope = false;
+  // With Recurse: remove the subdirectories this run emptied, bottom-up (--remove-empty-dirs).
+  bool RemoveEmptyDirs = false;
 };
 
 // Runs the cleanup with `settings`, reporting through `logger`. Returns 0, or 5 when at least one

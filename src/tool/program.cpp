@@ -42,6 +42,8 @@ int RunKestrove(const std::string& programPath, const platform::ProgramArguments
   settings.ConfFiles = confFileNames.Identities();
   settings.Recurse = static_cast<TOptionBoolean&>(*options.GetByID(idRecurse)).Value();
   settings.MaxDepth = static_cast<TOptionInteger&>(*options.GetByID(idMaxDepth)).Value();
+  settings.RemoveEmptyDirs =
+      static_cast<TOptionBoolean&>(*options.GetByID(idRemoveEmptyDirs)).Value();
   settings.TreeScope = TrimBy(options.GetByID(idKeepScope)->ValueText(), IsSpace) == "tree";
 
   if (logger.Verbose >= 3) DumpToolOptions(options, context);

@@ -267,6 +267,9 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
   add(std::make_unique<TOptionText>(
       idExcludeDir, "Do not enter subdirectories of this name. May occur multiple times.", "name",
       vmRequired, false, false, "", std::vector<std::string>{"exclude-dir"}));
+  add(std::make_unique<TOptionBoolean>(
+      idRemoveEmptyDirs, "Remove the subdirectories that this run emptied.", vmOptional, false,
+      std::vector<std::string>{"remove-empty-dirs"}));
 
   options.OnOption = [&options, &context](TOptions&, TOptionBasic& option, std::string&,
                                           const TOptionOrigin&,

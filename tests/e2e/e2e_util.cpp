@@ -122,6 +122,8 @@ std::vector<std::string> HelpLines(const std::string& program, const ExampleName
       "  tree.",
       "--exclude-dir=<a non empty string>",
       "  Do not enter subdirectories of this name. May occur multiple times.",
+      "--remove-empty-dirs[=<true|1|false|0>]",
+      "  Remove the subdirectories that this run emptied.",
       "",
       std::string("Home page: <") + KESTROVE_E2E_HOMEPAGE + ">",
       "",

@@ -169,6 +169,8 @@ const std::vector<std::string> kDumpWithoutValues = {
     "defaultvalue=\"directory\", 0 value(s) given",
     "TOptionText: ID=16, 1 name(s): \"exclude-dir\" Valuename=\"name\": "
     "defaultvalue=\"\", 0 value(s) given",
+    "TOptionBoolean: ID=17, 1 name(s): \"remove-empty-dirs\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
     kNoPattern,
 };
 
@@ -224,6 +226,8 @@ const std::vector<std::string> kDumpWithValues = {
     "defaultvalue=\"directory\", 0 value(s) given",
     "TOptionText: ID=16, 1 name(s): \"exclude-dir\" Valuename=\"name\": "
     "defaultvalue=\"\", 0 value(s) given",
+    "TOptionBoolean: ID=17, 1 name(s): \"remove-empty-dirs\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
     "starting pattern search loop in directory {dir}:",
     "starting pattern search loop in directory {dir} with pattern *.txt",
     "scanning directory \"{dir}\" with pattern \"*.txt\":",

@@ -103,6 +103,79 @@ INSTANTIATE_TEST_SUITE_P(
             .Lines({"Error: invalid value \"tr ee\" for option --keep-scope"})
             .Exit(1)
             .Left({"a.log"}),
+        // Emptied subdirectories go bottom-up, after their files; a directory that was empty
+        // before the run, one that keeps a file, one whose subdirectory is not entered and the
+        // working directory stay.
+        Case("RemoveEmptyDirsDirectoryScope")
+            .Args({"-t=", "-r", "--remove-empty-dirs", "--exclude-dir=skip", "-a=5", "-v=2",
+                   "-p=*.log", "-D={dir}w"})
+            .Files({{"w/a.log", 9},
+                    {"w/x/y/z/old.log", 9},
+                    {"w/keep/old.log", 9},
+                    {"w/keep/new.log", 1},
+                    {"w/other/old.log", 9},
+                    {"w/other/notes.txt", 9},
+                    {"w/hidden/old.log", 9},
+                    {"w/hidden/skip/old.log", 9}})
+            .Before([](const NativeString& dir) {
+              ASSERT_TRUE(platform::testing::MakeDirectory(dir + platform::ToNative("w/empty")));
+            })
+            .Lines({"deleting (age=9.00): {dir}w{/}a.log",
+                    "deleting (age=9.00): {dir}w{/}hidden{/}old.log",
+                    "deleting (age=9.00): {dir}w{/}keep{/}old.log",
+                    "skipped (age 1.00): {dir}w{/}keep{/}new.log",
+                    "deleting (age=9.00): {dir}w{/}other{/}old.log",
+                    "deleting (age=9.00): {dir}w{/}x{/}y{/}z{/}old.log",
+                    "deleting directory: {dir}w{/}x{/}y{/}z{/}",
+                    "deleting directory: {dir}w{/}x{/}y{/}", "deleting directory: {dir}w{/}x{/}",
+                    "summary: 5 of 6 file(s) deleted, 0 failed, 5 B freed, 3 directories removed",
+                    "normal program termination with exitcode 0"})
+            .Left({"w/keep/new.log", "w/other/notes.txt", "w/hidden/skip/old.log"})
+            .Absent({"w/x"}),
+        // Tree scope: the directory removals come after every file, deepest first.
+        Case("RemoveEmptyDirsTreeScope")
+            .Args({"-t=", "-r", "--keep-scope=tree", "--remove-empty-dirs", "-a=5", "-v=2",
+                   "-p=*.log", "-D={dir}w"})
+            .Files(
+                {{"w/a/b/old.log", 9}, {"w/a/c.log", 8}, {"w/d/old.log", 7}, {"w/d/e/new.log", 1}})
+            .Lines({"deleting (age=9.00): {dir}w{/}a{/}b{/}old.log",
+                    "deleting (age=8.00): {dir}w{/}a{/}c.log",
+                    "deleting (age=7.00): {dir}w{/}d{/}old.log",
+                    "skipped (age 1.00): {dir}w{/}d{/}e{/}new.log",
+                    "deleting directory: {dir}w{/}a{/}b{/}", "deleting directory: {dir}w{/}a{/}",
+                    "summary: 3 of 4 file(s) deleted, 0 failed, 3 B freed, 2 directories removed",
+                    "normal program termination with exitcode 0"})
+            .Left({"w/d/e/new.log"})
+            .Absent({"w/a"}),
+        // The fake run lists the directories the real run removes.
+        Case("RemoveEmptyDirsFake")
+            .Args({"-t=", "-r", "-f", "--remove-empty-dirs", "-a=5", "-v=2", "-p=*.log",
+                   "-D={dir}w"})
+            .Files({{"w/a/b/old.log", 9}, {"w/a/c.log", 8}})
+            .Lines({"faked deleting (age=8.00): {dir}w{/}a{/}c.log",
+                    "faked deleting (age=9.00): {dir}w{/}a{/}b{/}old.log",
+                    "faked deleting directory: {dir}w{/}a{/}b{/}",
+                    "faked deleting directory: {dir}w{/}a{/}",
+                    "summary: 2 of 2 file(s) would be deleted, 2 B would be freed, 2 directories "
+                    "would be removed",
+                    "normal program termination with exitcode 0"})
+            .Left({"w/a/b/old.log", "w/a/c.log"}),
+        Case("RemoveEmptyDirsOneDirectory")
+            .Args({"-t=", "-r", "--remove-empty-dirs", "-v=2", "-p=*.log", "-D={dir}w"})
+            .Files({{"w/a/old.log", 9}})
+            .Lines({"deleting (age=9.00): {dir}w{/}a{/}old.log",
+                    "deleting directory: {dir}w{/}a{/}",
+                    "summary: 1 of 1 file(s) deleted, 0 failed, 1 B freed, 1 directory removed",
+                    "normal program termination with exitcode 0"})
+            .Absent({"w/a"}),
+        // Without -r the option changes nothing, the summary included.
+        Case("RemoveEmptyDirsWithoutRecurse")
+            .Args({"-t=", "--remove-empty-dirs", "-v=2", "-p=*.log", "-D={dir}w"})
+            .Files({{"w/a/old.log", 9}, {"w/b.log", 9}})
+            .Lines({"deleting (age=9.00): {dir}w{/}b.log",
+                    "summary: 1 of 1 file(s) deleted, 0 failed, 1 B freed",
+                    "normal program termination with exitcode 0"})
+            .Left({"w/a/old.log"}),
         // Without -r the subdirectories stay whatever the other tree options say.
         Case("WithoutRecurseOnlyTheWorkingDirectory")
             .Args({"-t=", "-k=1", "--max-depth=3", "--exclude-dir=x", "--keep-scope=tree",

@@ -103,6 +103,27 @@ TEST_F(TreeRunTest, TreeScopeReopensOnlyTheScannedDirectory) {
   EXPECT_TRUE(Exists("t/sub.old/b.log"));
 }
 
+// A directory the run emptied but something was written into meanwhile stays, with its skip
+// line, and is no error; the file written stays too.
+TEST_F(TreeRunTest, DirectoryWrittenIntoMeanwhileStays) {
+  testing::CleanupFixture run(2, dir_ + N("t"));
+  run.Settings.Recurse = true;
+  run.Settings.TreeScope = true;
+  run.Settings.RemoveEmptyDirs = true;
+  run.Settings.AgeMin = 5;
+  const int exitCode = run.Run([&] { MakeFile("t/sub/new.txt", 0); });
+  EXPECT_EQ(exitCode, 0) << run.Log.Output;
+  const std::string sub = platform::FromNative(dir_ + N("t")) + platform::kPathSeparator + "sub" +
+                          platform::kPathSeparator;
+  EXPECT_TRUE(HasLine(run, "skipped directory (not empty): " + sub)) << run.Log.Output;
+  EXPECT_TRUE(HasLine(run,
+                      "summary: 2 of 2 file(s) deleted, 0 failed, 2 B freed, 0 directories "
+                      "removed"))
+      << run.Log.Output;
+  EXPECT_FALSE(Exists("t/sub/b.log"));
+  EXPECT_TRUE(Exists("t/sub/new.txt"));
+}
+
 // A clock that counts how often it is read.
 class CountingClock final : public TClock {
  public:

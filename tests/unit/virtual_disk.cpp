@@ -37,6 +37,11 @@ class VirtualScan final : public platform::DirectoryScan {
 
   int ReadError() const override { return readError_; }
 
+  int RemoveSubdirectory(const platform::NativeChar*,
+                         const platform::FileIdentity&) const override {
+    return kEntryGone;
+  }
+
   // One directory only: it has no subdirectory to open.
   std::unique_ptr<platform::DirectoryScan> OpenSubdirectory(const platform::NativeChar*,
                                                             const platform::FileIdentity&,

@@ -205,6 +205,14 @@ class PosixDirectoryScan final : public DirectoryScan {
                                                 std::make_unique<posix::UringCalls>());
   }
 
+  int RemoveSubdirectory(const NativeChar* name, const FileIdentity& identity) const override {
+    struct stat st {};
+    if (fstatat(dirfd(dir_), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(st.st_mode) || !(IdentityOf(st) == identity)) return kEntryGone;
+    if (unlinkat(dirfd(dir_), name, AT_REMOVEDIR) == 0) return 0;
+    return errno == ENOTEMPTY || errno == EEXIST ? kNotEmpty : errno;
+  }
+
   int Remove(const NativeChar* name, const FileIdentity& identity,
              FileTime lastWriteTime) const override {
     // The name must still be the scanned file. What is left between this check and the unlink

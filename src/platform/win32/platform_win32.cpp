@@ -317,6 +317,53 @@ class Win32DirectoryScan final : public DirectoryScan {
     return std::make_unique<Win32DirectoryScan>(std::move(sub), info.dwVolumeSerialNumber, path);
   }
 
+  int RemoveSubdirectory(const NativeChar* name, const FileIdentity& identity) const override {
+    const NtApi& nt = Nt();
+    if (!nt.OpenFile || !nt.StatusToDosError) return ERROR_PROC_NOT_FOUND;
+    const size_t bytes = std::wcslen(name) * sizeof(wchar_t);
+    if (bytes > 0xfffe) return ERROR_FILENAME_EXCED_RANGE;
+    UNICODE_STRING objectName;
+    objectName.Length = static_cast<USHORT>(bytes);
+    objectName.MaximumLength = static_cast<USHORT>(bytes);
+    objectName.Buffer = const_cast<PWSTR>(name);
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = dir_.get();
+    attributes.ObjectName = &objectName;
+    IO_STATUS_BLOCK status{};
+    HANDLE opened = nullptr;
+    // The folder itself, never what a reparse point in its place leads to.
+    const NTSTATUS result =
+        nt.OpenFile(&opened, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    FILE_OPEN_REPARSE_POINT | FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
+                        FILE_OPEN_FOR_BACKUP_INTENT);
+    if (result < 0) {
+      const auto error = static_cast<int>(nt.StatusToDosError(result));
+      return error == ERROR_DIRECTORY ? kEntryGone : error;
+    }
+    const UniqueHandle folder(opened);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(folder.get(), &info)) return static_cast<int>(GetLastError());
+    const FileIdentity found{
+        info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (!(found == identity) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return kEntryGone;
+    if (nt.Wine) {
+      NativeString path = HandlePath(folder.get());
+      while (!path.empty() && path.back() == L'\\') path.pop_back();
+      if (!IsEntryPath(path, path_, name)) return ERROR_NOT_SUPPORTED;
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(folder.get(), FileDispositionInfo, &disposition,
+                                    sizeof disposition)) {
+      const DWORD error = GetLastError();
+      return error == ERROR_DIR_NOT_EMPTY ? kNotEmpty : static_cast<int>(error);
+    }
+    return 0;
+  }
+
   int Remove(const NativeChar* name, const FileIdentity& identity,
              FileTime lastWriteTime) const override {
     const NtApi& nt = Nt();
