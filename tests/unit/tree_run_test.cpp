@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@ namespace kestrove {
 namespace {
 
 using platform::NativeString;
+using testing::Lines;
 using testing::N;
 namespace pt = platform::testing;
 
@@ -122,6 +126,139 @@ TEST_F(TreeRunTest, DirectoryWrittenIntoMeanwhileStays) {
       << run.Log.Output;
   EXPECT_FALSE(Exists("t/sub/b.log"));
   EXPECT_TRUE(Exists("t/sub/new.txt"));
+}
+
+// An independent model of the two scopes: which files a run deletes, from the files' places and
+// ages alone. A file is {directory components, name, age in days}.
+struct ModelFile {
+  std::vector<std::string> Dirs;
+  std::string Name;
+  double Age;
+};
+
+std::set<std::string> ModelDeletes(const std::vector<ModelFile>& files, const std::string& root,
+                                   bool treeScope, int maxDepth, const std::string& excludeDir,
+                                   int ageMin, int keep) {
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return text;
+  };
+  const auto dirPath = [&](const ModelFile& f) {
+    std::string path = root;
+    for (const std::string& d : f.Dirs) path += d + platform::kPathSeparator;
+    return path;
+  };
+  // The lists: one per directory, or one for all.
+  std::map<std::string, std::vector<const ModelFile*>> lists;
+  for (const ModelFile& f : files) {
+    if (static_cast<int>(f.Dirs.size()) > maxDepth) continue;
+    if (f.Name.size() < 4 || f.Name.substr(f.Name.size() - 4) != ".log") continue;
+    bool excluded = false;
+    for (const std::string& d : f.Dirs) excluded = excluded || upper(d) == upper(excludeDir);
+    if (excluded) continue;
+    lists[treeScope ? std::string() : dirPath(f)].push_back(&f);
+  }
+  std::set<std::string> deleted;
+  for (auto& [key, list] : lists) {
+    // Oldest first, then name, then directory.
+    std::sort(list.begin(), list.end(), [&](const ModelFile* a, const ModelFile* b) {
+      if (a->Age != b->Age) return a->Age > b->Age;
+      if (a->Name != b->Name) return a->Name < b->Name;
+      return dirPath(*a) < dirPath(*b);
+    });
+    int remaining = static_cast<int>(list.size());
+    for (const ModelFile* f : list) {
+      if (remaining <= keep || f->Age <= ageMin) break;
+      deleted.insert(dirPath(*f) + f->Name);
+      --remaining;
+    }
+  }
+  return deleted;
+}
+
+// Over generated trees and settings, the fake run reports exactly what the real run deletes
+// (files and emptied directories), the real run's files are the model's, and nothing else goes.
+TEST_F(TreeRunTest, RandomTreesFakeRealAndModelAgree) {
+  std::mt19937 random(20261217);
+  auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const std::vector<std::string> dirNames = {"a", "b", "Cache", "cache", "d.log"};
+  const std::vector<std::string> fileNames = {"a.log", "b.log", "c.txt", "B.log", "x.log"};
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const NativeString top = dir_ + N("r") + NativeString(1, platform::kPathSeparator);
+    ASSERT_TRUE(pt::MakeDirectory(dir_ + N("r")));
+    const std::string root = platform::FromNative(top);
+    const platform::FileTime now = pt::FileTimeNow();
+    std::vector<ModelFile> files;
+    std::set<std::string> dirs;
+    for (int i = 0, n = 3 + pick(14); i < n; ++i) {
+      ModelFile f;
+      for (int depth = pick(4); depth > 0; --depth) f.Dirs.push_back(dirNames[pick(5)]);
+      f.Name = fileNames[pick(5)];
+      f.Age = pick(6) * 3 + 0.5;
+      std::string rel;
+      NativeString path = top;
+      for (const std::string& d : f.Dirs) {
+        rel += d + platform::kPathSeparator;
+        path += N(d) + NativeString(1, platform::kPathSeparator);
+        if (dirs.insert(rel).second) {
+          ASSERT_TRUE(pt::MakeDirectory(path));
+        }
+      }
+      path += N(f.Name);
+      if (pt::PathExists(path)) continue;
+      ASSERT_TRUE(pt::WriteTextFile(path, "x"));
+      ASSERT_TRUE(pt::SetLastWriteTime(
+          path, now - static_cast<platform::FileTime>(f.Age * pt::kTicksPerDay)));
+      files.push_back(f);
+    }
+    TCleanupSettings settings;
+    settings.WorkDir = root;
+    settings.Patterns = {"*.log"};
+    settings.Recurse = true;
+    settings.TreeScope = pick(2) == 0;
+    settings.MaxDepth = pick(2) == 0 ? 255 : pick(4);
+    const std::string excludeDir = pick(2) == 0 ? "CACHE" : "none";
+    settings.ExcludeDirs = {excludeDir};
+    settings.AgeMin = pick(4) * 3;
+    settings.KeepCount = pick(4);
+    settings.RemoveEmptyDirs = pick(2) == 0;
+
+    const auto reported = [](const std::string& output, const std::string& prefix) {
+      std::set<std::string> paths;
+      for (const std::string& line : Lines(output)) {
+        if (line.rfind(prefix, 0) == 0) paths.insert(line.substr(line.find(": ") + 2));
+      }
+      return paths;
+    };
+    testing::CleanupFixture fake(1), real(1);
+    fake.Settings = settings;
+    fake.Settings.Fake = true;
+    EXPECT_EQ(fake.Run(), 0) << fake.Log.Output;
+    real.Settings = settings;
+    EXPECT_EQ(real.Run(), 0) << real.Log.Output;
+
+    std::set<std::string> goneFiles;
+    for (const ModelFile& f : files) {
+      std::string path = root;
+      for (const std::string& d : f.Dirs) path += d + platform::kPathSeparator;
+      if (!pt::PathExists(N(path + f.Name))) goneFiles.insert(path + f.Name);
+    }
+    std::set<std::string> goneDirs;
+    for (const std::string& rel : dirs) {
+      if (!pt::PathExists(N(root + rel))) goneDirs.insert(root + rel);
+    }
+    EXPECT_EQ(reported(fake.Log.Output, "faked deleting ("), goneFiles) << fake.Log.Output;
+    EXPECT_EQ(reported(real.Log.Output, "deleting ("), goneFiles);
+    EXPECT_EQ(reported(fake.Log.Output, "faked deleting directory"), goneDirs);
+    EXPECT_EQ(reported(real.Log.Output, "deleting directory"), goneDirs);
+    EXPECT_EQ(goneFiles, ModelDeletes(files, root, settings.TreeScope, settings.MaxDepth,
+                                      excludeDir, settings.AgeMin, settings.KeepCount));
+    if (!settings.RemoveEmptyDirs) {
+      EXPECT_TRUE(goneDirs.empty());
+    }
+    ASSERT_TRUE(pt::RemoveTree(dir_ + N("r")));
+  }
 }
 
 // A clock that counts how often it is read.
