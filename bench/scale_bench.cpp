@@ -80,6 +80,19 @@ class SyntheticScan final : public platform::DirectoryScan {
     return 0;
   }
 
+  int RemoveSubdirectory(const platform::NativeChar*,
+                         const platform::FileIdentity&) const override {
+    return kEntryGone;
+  }
+
+  // One directory only: it has no subdirectory to open.
+  std::unique_ptr<platform::DirectoryScan> OpenSubdirectory(const platform::NativeChar*,
+                                                            const platform::FileIdentity&,
+                                                            int* error) const override {
+    *error = kEntryGone;
+    return nullptr;
+  }
+
   // A removal succeeds where the benchmark deletes; otherwise it would find the file gone.
   int Remove(const platform::NativeChar*, const platform::FileIdentity&,
              platform::FileTime) const override {

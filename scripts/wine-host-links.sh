@@ -10,6 +10,8 @@
 #       same/keep.log                         a file, and two links to it in its own folder
 #       same/keep.log.  -> keep.log           whose names Wine reports as keep.log
 #       "same/keep.log " -> keep.log
+#       tree/out -> ../treeout                a link to a folder inside a tree to clean
+#       treeout/victim.log                    the file it leads to, which must stay
 #     every file and link last written ten days ago
 #   scripts/wine-host-links.sh remove DIR   removes DIR
 #
@@ -25,7 +27,7 @@ dir=$2
 /bin/rm -rf -- "$dir"
 [ "$1" = remove ] && exit 0
 
-/bin/mkdir -p -- "$dir/d" "$dir/d." "$dir/d " "$dir/same"
+/bin/mkdir -p -- "$dir/d" "$dir/d." "$dir/d " "$dir/same" "$dir/tree" "$dir/treeout"
 echo victim1 >"$dir/d./victim1.log"
 echo victim2 >"$dir/d /victim2.log"
 /bin/ln -s ../d./victim1.log "$dir/d/a.log"
@@ -33,8 +35,10 @@ echo victim2 >"$dir/d /victim2.log"
 echo keep >"$dir/same/keep.log"
 /bin/ln -s keep.log "$dir/same/keep.log."
 /bin/ln -s keep.log "$dir/same/keep.log "
+echo victim >"$dir/treeout/victim.log"
+/bin/ln -s ../treeout "$dir/tree/out"
 stamp=$(/bin/date -d '10 days ago' +@%s)
 for f in "$dir/d./victim1.log" "$dir/d /victim2.log" "$dir/d/a.log" "$dir/d/victim2.log" \
-  "$dir/same/keep.log" "$dir/same/keep.log." "$dir/same/keep.log "; do
+  "$dir/same/keep.log" "$dir/same/keep.log." "$dir/same/keep.log " "$dir/treeout/victim.log"; do
   /usr/bin/touch -h -d "$stamp" -- "$f"
 done

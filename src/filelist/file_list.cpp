@@ -122,7 +122,7 @@ void TFileList::ExchangeItems(int index1, int index2) {
 int TFileList::ScanDirectory(const NativeString& directory,
                              const std::vector<NativeString>& patterns, TLogger& logger,
                              const std::vector<std::string>& excludeList,
-                             const std::function<void(size_t)>& beforePattern) {
+                             const std::function<void(size_t)>& beforePattern, TTreeScan* tree) {
   auto scanned = std::make_shared<TScannedDirectory>();
   scanned->Path = AddTrailingBackslash<NativeChar>(directory);
   const bool logEntries = logger.Verbose >= 3;
@@ -162,7 +162,14 @@ int TFileList::ScanDirectory(const NativeString& directory,
   std::vector<std::vector<EntryRef>> matchesOf(patterns.size());
   std::vector<size_t> matched;
   int error = 0;
-  if (!usable.empty()) {
+  if (tree) {
+    scanned->Parent = tree->Parent;
+    scanned->Name = tree->Entry.Name;
+    scanned->Identity = tree->Entry.Identity;
+  }
+  if (tree && tree->Opened) {
+    scanned->Handle = std::move(tree->Opened);
+  } else if (!usable.empty() || tree) {
     TRealDiskInterface realDisk;
     TDiskInterface& disk = disk_ ? *disk_ : realDisk;
     scanned->Handle = disk.OpenDirectory(scanned->Path, &error);
@@ -183,10 +190,20 @@ int TFileList::ScanDirectory(const NativeString& directory,
     };
     // The scan may read names ahead of the entry it returns, so the patterns of the lines are
     // matched again for the entry that comes back.
-    const platform::NameFilter wanted = [&](NativeStringView name) { return match(name, false); };
+    // A tree walk needs every subdirectory, whatever its name: every entry is read.
+    const platform::NameFilter wanted = [&](NativeStringView name) {
+      return tree != nullptr || match(name, false);
+    };
     platform::DirEntry entry;
     while (scanned->Handle->Next(wanted, &entry)) {
-      if (logEntries) match(entry.Name, true);
+      if (tree) {
+        if (entry.Name != platform::ToNative(".") && entry.Name != platform::ToNative(".."))
+          ++tree->EntryCount;
+        if (entry.Directory) tree->Subdirectories.push_back({entry.Name, entry.Identity});
+        if (!match(entry.Name, logEntries)) continue;
+      } else if (logEntries) {
+        match(entry.Name, true);
+      }
       EntryRef ref;
       // The run's own files are left out like entries the platform does not list.
       if (!leftOut_.empty() &&
@@ -240,6 +257,10 @@ int TFileList::ScanDirectory(const NativeString& directory,
     logger.LogFmtLn(3, "added total %d file(s) to list", total);
   }
   MergeScan(std::move(found));
+  if (tree) {
+    tree->Directory = scanned;
+    tree->Complete = scanned->Handle && error == 0;
+  }
   return error;
 }
 

@@ -27,6 +27,34 @@
 
 namespace kestrove {
 
+// A subdirectory as its parent's enumeration saw it: a directory, never a link or reparse point.
+struct TSubdirectory {
+  platform::NativeString Name;
+  platform::FileIdentity Identity;
+};
+
+// What a scan within a tree walk takes and gives besides the list's entries.
+struct TTreeScan {
+  // The directory, opened already (relative to its parent); null to open it by its path.
+  std::unique_ptr<platform::DirectoryScan> Opened;
+  // The directory it was opened in (null for the working directory), and what that directory's
+  // enumeration saw of it: for reopening it later.
+  TDirectoryRef Parent;
+  TSubdirectory Entry;
+  // Set by the scan: the scanned directory, which holds the open directory (null when it could
+  // not be opened), and its subdirectories in the order the enumeration returned them. The walk
+  // closes the open directory once it is done with it.
+  std::shared_ptr<TScannedDirectory> Directory;
+  std::vector<TSubdirectory> Subdirectories;
+  // Set by the scan: how many entries the directory held ("." and ".." aside), and whether all
+  // of them could be read.
+  std::uint64_t EntryCount = 0;
+  bool Complete = false;
+  // Set by whoever cleans the directory in directory scope: how many of its names were removed
+  // (in fake mode: would be).
+  std::uint64_t RemovedNames = 0;
+};
+
 class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner {
  public:
   // Creates an empty sorted list (flSorted, dpIgnore) reporting to `logger`, which must outlive
@@ -94,10 +122,15 @@ class TFileList final : public TListCustom<TFileListItem>, public TFileItemOwner
   // line "reading directory %s - failed with error %d" names it (the first error), and the
   // entries that could be read stay listed. A directory that does not exist adds nothing and
   // returns 0.
+  //
+  // With `tree`, the scan is part of a tree walk: it scans tree->Opened when given, and hands
+  // back the scanned directory and every subdirectory it met (whatever the patterns; without a
+  // line), so that the walk can open them relative to it.
   int ScanDirectory(const platform::NativeString& directory,
                     const std::vector<platform::NativeString>& patterns, TLogger& logger,
                     const std::vector<std::string>& excludeList,
-                    const std::function<void(size_t)>& beforePattern = {});
+                    const std::function<void(size_t)>& beforePattern = {},
+                    TTreeScan* tree = nullptr);
 
  protected:
   // Puts `item`, moved out of *item, at `index` and makes the list its owner.

@@ -23,8 +23,15 @@ enum TFileTimeKind : unsigned char { ftCreation = 0, ftLastWrite = 1, ftLastAcce
 // TDirectoryRef.
 struct TScannedDirectory {
   platform::NativeString Path;
+  // Null once a tree walk has closed it again; the directory is then reopened from the working
+  // directory through Parent, Name and Identity (see ReopenDirectory in tree_walk.h).
   std::unique_ptr<platform::DirectoryScan> Handle;
   TNameStore Names;
+  // In a tree walk: the directory this one is an entry of (null for the working directory), its
+  // name there, and the identity its parent's enumeration saw.
+  std::shared_ptr<const TScannedDirectory> Parent;
+  platform::NativeString Name;
+  platform::FileIdentity Identity;
 };
 
 // Shared ownership of a scanned directory. Every item and every TFileRef holds one, so the
@@ -50,6 +57,11 @@ struct TFileRef {
   // when the name is gone (also when the directory was never opened), kEntryReplaced when it now
   // names another file (nothing is removed then), or the system's error code.
   int RemoveFromDisk() const;
+  // The same through `directory`, the item's directory opened again.
+  int RemoveThrough(const platform::DirectoryScan& directory) const {
+    return Name ? directory.Remove(Name, Identity, LastWriteTime)
+                : platform::DirectoryScan::kEntryGone;
+  }
 };
 
 // What an item takes from the list that owns it: the instant ages are measured from, and the
@@ -179,16 +191,9 @@ inline int CompareFileTimes(platform::FileTime a, platform::FileTime b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// Orders items by the file time of `kind` (raw UTC values), then by name, code unit by code unit
-// (case-sensitive: "B.log" before "a.log"). Returns -1, 0 or +1; the directory takes no part.
-// Inline: sorting calls it for every comparison, and the times settle almost all of them.
-inline int CompareFileListItems(const TFileListItem& item1, const TFileListItem& item2,
-                                TFileTimeKind kind) {
-  const int byTime = CompareFileTimes(item1.TimeStamp(kind), item2.TimeStamp(kind));
-  if (byTime != 0) return byTime;
-  // Ordinal: code units as unsigned numbers; a prefix sorts first.
-  const platform::NativeStringView a = item1.FileName();
-  const platform::NativeStringView b = item2.FileName();
+// Compares two native texts ordinally: code units as unsigned numbers, a prefix first. Returns
+// -1, 0 or +1.
+inline int CompareOrdinal(platform::NativeStringView a, platform::NativeStringView b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
     using Unsigned = std::make_unsigned_t<platform::NativeChar>;
@@ -197,6 +202,20 @@ inline int CompareFileListItems(const TFileListItem& item1, const TFileListItem&
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Orders items by the file time of `kind` (raw UTC values), then by name, then by the directory's
+// path, both code unit by code unit (case-sensitive: "B.log" before "a.log"). Returns -1, 0 or
+// +1: 0 only for one name of one directory, so that files of equal time and name in two
+// directories of a tree are two files. Inline: sorting calls it for every comparison, and the
+// times settle almost all of them.
+inline int CompareFileListItems(const TFileListItem& item1, const TFileListItem& item2,
+                                TFileTimeKind kind) {
+  const int byTime = CompareFileTimes(item1.TimeStamp(kind), item2.TimeStamp(kind));
+  if (byTime != 0) return byTime;
+  const int byName = CompareOrdinal(item1.FileName(), item2.FileName());
+  if (byName != 0) return byName;
+  return CompareOrdinal(item1.Directory(), item2.Directory());
 }
 
 }  // namespace kestrove

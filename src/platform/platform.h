@@ -337,6 +337,9 @@ struct DirEntry {
   std::uint32_t LinkCount = 0;
   // Which file the entry was when it was read; a removal checks it again.
   FileIdentity Identity;
+  // Whether the entry is a directory a tree walk may enter: a directory itself, never "." or
+  // "..", a symbolic link, a junction or any other reparse point.
+  bool Directory = false;
 };
 
 // Decides whether an entry name is wanted; called once per entry, before anything else is read
@@ -383,6 +386,35 @@ class DirectoryScan {
   static constexpr int ErrorNumber(int result) {
     return result == kEntryReplaced ? kEntryGone : result;
   }
+
+  // The result of OpenSubdirectory for a directory on another file system than this one (POSIX:
+  // another device, or the root of a mount, bind mounts included, where the kernel tells).
+  static constexpr int kOtherFileSystem = -3;
+  // The result of OpenSubdirectory for an entry that turns out to lead elsewhere than the entry
+  // itself when opened (under Wine, a symbolic link of the host, which Wine opens as its target
+  // and enumerates as a directory): it is passed over like any link.
+  static constexpr int kNotEntered = -4;
+
+  // Opens the subdirectory `name` (terminated, an entry of this directory) relative to this open
+  // directory, never by path, without following a link in its place (POSIX: openat with
+  // O_DIRECTORY | O_NOFOLLOW; Windows: NtOpenFile with this directory as root and
+  // FILE_OPEN_REPARSE_POINT), if it is still the directory with `identity` the enumeration saw.
+  // Returns the open directory, or null with *error set to: the OS error number of a failed open
+  // (a link or a file put in its place: ENOTDIR or ELOOP on Linux), kEntryGone when the name now
+  // names another directory, kOtherFileSystem or kNotEntered (see above).
+  virtual std::unique_ptr<DirectoryScan> OpenSubdirectory(const NativeChar* name,
+                                                          const FileIdentity& identity,
+                                                          int* error) const = 0;
+
+  // The result of RemoveSubdirectory for a directory that is not empty (ENOTEMPTY or EEXIST,
+  // ERROR_DIR_NOT_EMPTY): something was written into it meanwhile.
+  static constexpr int kNotEmpty = -5;
+
+  // Removes the empty subdirectory `name` (terminated, an entry of this directory) if it is still
+  // the directory with `identity`, never a link or reparse point in its place. Returns 0;
+  // kEntryGone when the name is missing or now names something else (nothing is removed then);
+  // kNotEmpty; or the OS error number of a failed removal.
+  virtual int RemoveSubdirectory(const NativeChar* name, const FileIdentity& identity) const = 0;
 
   // Removes the entry `name` (terminated, an entry of this directory) if it is still the file the
   // scan saw: the same identity and last-write time. A symbolic link is removed itself, never its

@@ -228,6 +228,14 @@ int RunWithoutIoUring(const std::function<int()>& body);
 // Returns whether the process runs with root (POSIX) rights.
 bool IsPrivileged();
 
+// Mounts at the directory `at` a new tmpfs (`from` empty) or the directory `from` (a bind mount),
+// in a mount namespace of this process's own, made private on first use, so that neither the
+// machine nor other tests see it; the programs this process starts afterwards inherit it. POSIX
+// as root only; returns false where it cannot be done (not root, no namespaces, Windows).
+bool MountPrivately(const NativeString& from, const NativeString& at);
+// Unmounts what MountPrivately put at `at`. Returns success.
+bool UnmountPrivately(const NativeString& at);
+
 // Turns a path of the build host into the form this process sees: on Windows (running under
 // Wine) "/work/x" becomes "Z:\work\x"; on POSIX the path is returned unchanged.
 NativeString FromHostPath(const std::string& path);

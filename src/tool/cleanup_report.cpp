@@ -37,20 +37,22 @@ std::string FormatByteSize(std::uint64_t bytes, char decimalSeparator) {
 }
 
 std::string SummaryObject(const TRunTotals& totals, int exitCode) {
-  return TJsonObject("summary")
-      .Integer("listed", totals.Listed)
+  TJsonObject object("summary");
+  object.Integer("listed", totals.Listed)
       .Integer("deleted", totals.Deleted)
       .Integer("failed", totals.Failed)
       .Unsigned("bytes_freed", totals.BytesFreed)
       .Bool("fake", totals.Fake)
-      .Integer("exit_code", exitCode)
-      .Line();
+      .Integer("exit_code", exitCode);
+  if (totals.CountDirs) object.Integer("dirs_removed", totals.DirsRemoved);
+  return object.Line();
 }
 
 TCleanupReport::TCleanupReport(TLogger& logger, const TCleanupSettings& settings,
-                               const TFileList& list, const TCleanupPlan& plan)
-    : logger_(logger), settings_(settings), list_(list), plan_(plan) {
-  totals_.Listed = plan.Files();
+                               const TFileList& list, const TCleanupPlan& plan,
+                               const TRunTotals& before)
+    : logger_(logger), settings_(settings), list_(list), plan_(plan), totals_(before) {
+  totals_.Listed += plan.Files();
   totals_.Fake = settings.Fake;
   logger_.SetExitRecord([this](int code) { return SummaryObject(totals_, code); });
 }
@@ -115,7 +117,11 @@ void TCleanupReport::ReportEntries(int begin, int end, const TRemovalResults& re
         // Every name of a file is removed with its first: the file's outcome is known there.
         if (!group || group->front() == index) CountFile(index, results);
         const int error = settings_.Fake ? 0 : results.ErrorOf(index);
-        if (group && PassedOver(error, results.AnyNameRemoved(*group))) break;
+        const bool passedOver = group && PassedOver(error, results.AnyNameRemoved(*group));
+        // A name gone by its removal is gone all the same: its directory may be empty now.
+        if (error == 0 || passedOver)
+          ++removedNames_[list_.GetItem(index)->FileRef().Directory.get()];
+        if (passedOver) break;
         if (ReportDeletion(index, error)) anyFailed_ = true;
         break;
       }
@@ -202,24 +208,69 @@ void TCleanupReport::ReportSkip(int index, const char* reason) {
 }
 
 int TCleanupReport::Finish(int exitCode) {
+  if (FinishList()) exitCode = kDeleteFailedExitCode;
+  return FinishRun(logger_, totals_, exitCode);
+}
+
+bool TCleanupReport::FinishList() {
   logger_.LogLn(3, "ending deleting loop");
   if (logger_.Passes(2)) {
     for (int index = 0; index < plan_.Count(); ++index) {
       if (plan_.Fate(index) == efSkippedKeep) ReportSkip(index, "keep");
     }
   }
-  if (anyFailed_) exitCode = kDeleteFailedExitCode;
-  const std::string freed = FormatByteSize(totals_.BytesFreed, logger_.Settings().DecimalSeparator);
-  // The summary object, written last, stands for this line in JSON mode.
-  if (settings_.Fake) {
-    logger_.LogRecordLn(2, "", "summary: %d of %d file(s) would be deleted, %s would be freed",
-                        totals_.Deleted, totals_.Listed, freed);
-  } else {
-    logger_.LogRecordLn(2, "", "summary: %d of %d file(s) deleted, %d failed, %s freed",
-                        totals_.Deleted, totals_.Listed, totals_.Failed, freed);
+  return anyFailed_;
+}
+
+bool TCleanupReport::ReportDirectoryRemoval(TLogger& logger, const platform::NativeString& path,
+                                            int error, TRunTotals* totals, bool* failed) {
+  const bool fake = totals->Fake;
+  if (!fake && error == platform::DirectoryScan::kNotEmpty) {
+    logger.LogFmtLn(2, "skipped directory (not empty): %s", DiskName{path});
+    return false;
   }
-  logger_.LogFmtLn(2, "normal program termination with exitcode %d", exitCode);
-  logger_.LogJson(1, SummaryObject(totals_, exitCode));
+  const bool removed = fake || error == 0;
+  const int shownError = platform::DirectoryScan::ErrorNumber(error);
+  std::string json;
+  if (logger.Json) {
+    bool lossy = false;
+    TJsonObject object("delete_dir");
+    object.Text("path", Utf8FromNativeLossy(path, &lossy)).Bool("fake", fake);
+    if (!removed) object.Integer("error", shownError);
+    if (lossy) object.Bool("path_lossy", true);
+    json = object.Line();
+  }
+  if (fake) {
+    logger.LogRecordLn(1, json, "faked deleting directory: %s", DiskName{path});
+  } else if (removed) {
+    logger.RecordRemovalLn(1, json, "deleting directory: %s", DiskName{path});
+  } else {
+    logger.RecordRemovalLn(0, json, "deleting directory: %s - failed with error %d", DiskName{path},
+                           shownError);
+    *failed = true;
+  }
+  if (removed) ++totals->DirsRemoved;
+  return removed;
+}
+
+int TCleanupReport::FinishRun(TLogger& logger, const TRunTotals& totals, int exitCode) {
+  const std::string freed = FormatByteSize(totals.BytesFreed, logger.Settings().DecimalSeparator);
+  std::string dirs;
+  if (totals.CountDirs) {
+    dirs = ", " + std::to_string(totals.DirsRemoved) +
+           (totals.DirsRemoved == 1 ? " directory" : " directories") +
+           (totals.Fake ? " would be removed" : " removed");
+  }
+  // The summary object, written last, stands for this line in JSON mode.
+  if (totals.Fake) {
+    logger.LogRecordLn(2, "", "summary: %d of %d file(s) would be deleted, %s would be freed%s",
+                       totals.Deleted, totals.Listed, freed, dirs);
+  } else {
+    logger.LogRecordLn(2, "", "summary: %d of %d file(s) deleted, %d failed, %s freed%s",
+                       totals.Deleted, totals.Listed, totals.Failed, freed, dirs);
+  }
+  logger.LogFmtLn(2, "normal program termination with exitcode %d", exitCode);
+  logger.LogJson(1, SummaryObject(totals, exitCode));
   return exitCode;
 }
 

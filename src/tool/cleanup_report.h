@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "filelist/file_list.h"
@@ -24,6 +25,9 @@ struct TRunTotals {
   // The sizes of the files deleted, each counted once; a failed file frees nothing.
   std::uint64_t BytesFreed = 0;
   bool Fake = false;
+  // With --remove-empty-dirs: the directories removed (in fake mode: that would be).
+  bool CountDirs = false;
+  int DirsRemoved = 0;
 };
 
 // Returns `bytes` in binary units as the summary shows it: "0 B" to "1023 B", then one decimal,
@@ -32,7 +36,7 @@ struct TRunTotals {
 std::string FormatByteSize(std::uint64_t bytes, char decimalSeparator);
 
 // Returns the summary object's line: {"event":"summary","listed":N,"deleted":N,"failed":N,
-// "bytes_freed":N,"fake":F,"exit_code":N}.
+// "bytes_freed":N,"fake":F,"exit_code":N}, and "dirs_removed":N with CountDirs.
 std::string SummaryObject(const TRunTotals& totals, int exitCode);
 
 // What the removals of a run came to, as the report reads them.
@@ -53,8 +57,9 @@ class TCleanupReport {
   // Reports the run with `settings` over `list` as `plan` decides it, through `logger`; all
   // must outlive the report. While the report lives, a process ended by an error in JSON mode
   // ends with the summary of what was done so far.
+  // `before` holds the totals of the directories a tree walk cleaned before this one.
   TCleanupReport(TLogger& logger, const TCleanupSettings& settings, const TFileList& list,
-                 const TCleanupPlan& plan);
+                 const TCleanupPlan& plan, const TRunTotals& before = TRunTotals());
   ~TCleanupReport();
   TCleanupReport(const TCleanupReport&) = delete;
   TCleanupReport& operator=(const TCleanupReport&) = delete;
@@ -79,6 +84,25 @@ class TCleanupReport {
   // deletion failed, else `exitCode`.
   int Finish(int exitCode);
 
+  // The first half of Finish, for one directory of a tree walk: the end of the deletions and the
+  // "skipped (to keep" lines. Returns whether a deletion failed.
+  bool FinishList();
+  // The totals so far, this list's included.
+  const TRunTotals& Totals() const { return totals_; }
+  // The names removed so far (in fake mode: that would be), by the directory they were in.
+  const std::unordered_map<const TScannedDirectory*, std::uint64_t>& RemovedNames() const {
+    return removedNames_;
+  }
+  // Reports the removal of the emptied directory `path` that ended with `error` (0, an OS error
+  // number, or a DirectoryScan result; ignored in fake mode) and counts it in *totals. A
+  // directory that is no longer empty is skipped (level 2), not an error. Returns whether the
+  // directory was removed (in fake mode: would be); sets *failed on a failure.
+  static bool ReportDirectoryRemoval(TLogger& logger, const platform::NativeString& path, int error,
+                                     TRunTotals* totals, bool* failed);
+  // The second half of Finish, once for a run: the summary line, the closing line and, in JSON
+  // mode, the summary object, of `totals`. Returns `exitCode`.
+  static int FinishRun(TLogger& logger, const TRunTotals& totals, int exitCode);
+
  private:
   // Reports the removal of the name at `index`; `error` as the removal ended. Returns whether
   // the removal failed.
@@ -92,6 +116,7 @@ class TCleanupReport {
   const TCleanupPlan& plan_;
   TRunTotals totals_;
   bool anyFailed_ = false;
+  std::unordered_map<const TScannedDirectory*, std::uint64_t> removedNames_;
 };
 
 }  // namespace kestrove

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filelist/file_list.h"
+#include "filelist/tree_walk.h"
 #include "platform/platform.h"
 #include "tool/cleanup_plan.h"
 #include "tool/cleanup_report.h"
@@ -102,6 +103,17 @@ class TRemovals final : public TRemovalResults {
   }
   // Removes batch_ in the order the scans found its files and records the results.
   void RemoveInScanOrder();
+  // Removes `file` through its directory, opened again when its tree walk closed it: one
+  // directory at a time, kept for the files that follow in it.
+  int Remove(const TFileRef& file) {
+    if (!file.Directory || file.Directory->Handle) return file.RemoveFromDisk();
+    if (file.Directory != reopenedFor_) {
+      reopened_.reset();
+      reopenedFor_ = file.Directory;
+      reopened_ = ReopenDirectory(*file.Directory, &reopenError_);
+    }
+    return reopened_ ? file.RemoveThrough(*reopened_) : reopenError_;
+  }
 
   const TFileList& list_;
   const TCleanupPlan& plan_;
@@ -114,6 +126,10 @@ class TRemovals final : public TRemovalResults {
   // which at least one name was removed.
   std::unordered_map<int, int> groupErrors_;
   std::unordered_set<int> removedGroups_;
+  // The directory opened again for the removals of its files, or why it could not be.
+  TDirectoryRef reopenedFor_;
+  std::unique_ptr<platform::DirectoryScan> reopened_;
+  int reopenError_ = 0;
 };
 
 int TRemovals::RemoveBatch(int index) {
@@ -144,7 +160,7 @@ void TRemovals::RemoveInScanOrder() {
     return a.scanOrder != b.scanOrder ? a.scanOrder < b.scanOrder : a.index < b.index;
   });
   for (const Removal& removal : batch_) {
-    const int error = removal.file.RemoveFromDisk();
+    const int error = Remove(removal.file);
     if (const std::vector<int>* group = plan_.GroupOf(removal.index)) {
       groupErrors_[removal.index] = error;
       if (error == 0) removedGroups_.insert(group->front());
@@ -172,8 +188,11 @@ int TRemovals::ErrorOf(int index) const {
 // file (a run that cannot tell the free space removes nothing for it).
 int ReadFreeSpace(const TCleanupSettings& settings, const TFileList& list, TPlanSettings* rules) {
   if (!settings.MinFree || list.GetCount() == 0) return 0;
-  const TDirectoryRef directory = list.GetItem(0)->FileRef().Directory;
-  if (!directory || !directory->Handle) return 0;
+  // Through the working directory, which stays open for the whole run: in tree scope a
+  // subdirectory is closed after its scan.
+  const TScannedDirectory* directory = list.GetItem(0)->FileRef().Directory.get();
+  while (directory && directory->Parent) directory = directory->Parent.get();
+  if (!directory || !directory->Handle) return platform::DirectoryScan::kEntryGone;
   std::uint64_t available = 0;
   std::uint64_t total = 0;
   const int error = directory->Handle->ReadFreeSpace(&available, &total);
@@ -183,37 +202,48 @@ int ReadFreeSpace(const TCleanupSettings& settings, const TFileList& list, TPlan
   return 0;
 }
 
-}  // namespace
+// The names removed by a list's cleanup, by their directory.
+using TRemovedNames = std::unordered_map<const TScannedDirectory*, std::uint64_t>;
 
-int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
-               const std::function<void()>& afterScan, const TClock* clock, TDiskInterface* disk) {
-  TFileList list(logger, clock, disk);
-
-  logger.LogFmtLn(3, "starting pattern search loop in directory %s:", settings.WorkDir);
+// Leaves the run's own log file and configuration files out of `list`'s scans.
+void LeaveOutRunFiles(const TCleanupSettings& settings, const TLogger& logger, TDiskInterface* disk,
+                      TFileList* list) {
   // The run's own log file, when it exists by the scan, is never listed: the run's writes change
   // it, and no run may remove its own record.
   if (!logger.LogFile.empty()) {
     TRealDiskInterface realDisk;
     const TDiskInterface& files = disk ? *disk : realDisk;
     platform::FileIdentity identity;
-    if (files.ReadIdentity(logger.LogFile, &identity)) list.LeaveOut(identity);
+    if (files.ReadIdentity(logger.LogFile, &identity)) list->LeaveOut(identity);
   }
   // Nor is a configuration file it read: a run must not remove what it runs from.
-  for (const platform::FileIdentity& identity : settings.ConfFiles) list.LeaveOut(identity);
+  for (const platform::FileIdentity& identity : settings.ConfFiles) list->LeaveOut(identity);
+}
+
+// Scans the directory `path` (native; named `settings.WorkDir` in the lines) into `list`, with
+// the level-3 lines of its patterns; `tree` as ScanDirectory takes it. Returns the scan's error.
+int ScanInto(const TCleanupSettings& settings, const platform::NativeString& path, TLogger& logger,
+             TFileList* list, TTreeScan* tree) {
+  logger.LogFmtLn(3, "starting pattern search loop in directory %s:", settings.WorkDir);
   std::vector<platform::NativeString> patterns;
   patterns.reserve(settings.Patterns.size());
   for (const std::string& pattern : settings.Patterns)
     patterns.push_back(platform::ToNative(pattern));
   // One enumeration serves every pattern; the lines still come pattern by pattern.
-  const int readError = list.ScanDirectory(
-      platform::ToNative(settings.WorkDir), patterns, logger, settings.ExcludeNames, [&](size_t i) {
+  return list->ScanDirectory(
+      path, patterns, logger, settings.ExcludeNames,
+      [&](size_t i) {
         logger.LogFmtLn(3, "starting pattern search loop in directory %s with pattern %s",
                         settings.WorkDir, settings.Patterns[i]);
-      });
-  TCleanupReport::ReportFound(logger, settings, list);
+      },
+      tree);
+}
 
-  if (afterScan) afterScan();
-
+// Decides and carries out the cleanup of the scanned `list` and reports it, up to the end of its
+// deletions. Adds what it did to *totals. Returns whether a deletion failed or the free space
+// could not be read.
+bool CleanList(const TCleanupSettings& settings, TLogger& logger, const TFileList& list,
+               TRunTotals* totals, TRemovedNames* removedNames = nullptr) {
   TPlanSettings rules;
   rules.Reference = list.Reference.Utc;
   rules.AgeTicks = settings.Age.Ticks();
@@ -223,10 +253,10 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
   const int freeSpaceError = ReadFreeSpace(settings, list, &rules);
   if (freeSpaceError != 0) {
     logger.LogFmtLn(0, "reading free space of directory %s - failed with error %d",
-                    settings.WorkDir, freeSpaceError);
+                    settings.WorkDir, platform::DirectoryScan::ErrorNumber(freeSpaceError));
   }
   const TCleanupPlan plan = PlanCleanup(TListSource(list), rules);
-  TCleanupReport report(logger, settings, list, plan);
+  TCleanupReport report(logger, settings, list, plan, *totals);
   report.ReportRules();
   report.ReportStart();
 
@@ -248,9 +278,147 @@ int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
     report.ReportEntries(first, end, removals);
     index = end;
   }
+  const bool deletionFailed = report.FinishList();
+  *totals = report.Totals();
+  if (removedNames) *removedNames = report.RemovedNames();
+  return deletionFailed || freeSpaceError != 0;
+}
+
+// Removes (or in fake mode only reports) the emptied directory `directory`, an entry of
+// `parent`, and reports it. Returns whether it counts as removed; sets *failed on a failure.
+bool RemoveEmptied(const platform::DirectoryScan& parent, const TScannedDirectory& directory,
+                   const platform::NativeString& path, TLogger& logger, TRunTotals* totals,
+                   bool* failed) {
+  const int error =
+      totals->Fake ? 0 : parent.RemoveSubdirectory(directory.Name.c_str(), directory.Identity);
+  return TCleanupReport::ReportDirectoryRemoval(logger, path, error, totals, failed);
+}
+
+// Scans and cleans one directory: the whole run without -r, one directory of a tree in directory
+// scope, where `settings.WorkDir` names that directory and `tree` carries its open directory in
+// and its subdirectories out. Adds what it did to *totals. Returns 0, or kDeleteFailedExitCode
+// when a deletion failed or the directory could not be read.
+int CleanDirectory(const TCleanupSettings& settings, const platform::NativeString& path,
+                   TLogger& logger, const std::function<void()>& afterScan, const TClock& clock,
+                   TDiskInterface* disk, TRunTotals* totals, TTreeScan* tree) {
+  TFileList list(logger, &clock, disk);
+  LeaveOutRunFiles(settings, logger, disk, &list);
+  const int readError = ScanInto(settings, path, logger, &list, tree);
+  TCleanupReport::ReportFound(logger, settings, list);
+  if (afterScan) afterScan();
+  TRemovedNames removed;
+  const bool deletionFailed = CleanList(settings, logger, list, totals, &removed);
+  if (tree && tree->Directory) tree->RemovedNames = removed[tree->Directory.get()];
   // A directory that could not be read was reported by the scan; the run still handles what it
   // read, but must not end as a success.
-  return report.Finish(readError != 0 || freeSpaceError != 0 ? kDeleteFailedExitCode : 0);
+  return deletionFailed || readError != 0 ? kDeleteFailedExitCode : 0;
+}
+
+// Tree scope: one list for the whole tree, scanned directory by directory in walk order, then
+// decided and cleaned as one. Returns 0 or kDeleteFailedExitCode.
+int CleanTree(const TCleanupSettings& settings, const TWalkSettings& walk, TLogger& logger,
+              const std::function<void()>& afterScan, const TClock& clock, TDiskInterface* disk,
+              TRunTotals* totals) {
+  TFileList list(logger, &clock, disk);
+  LeaveOutRunFiles(settings, logger, disk, &list);
+  TCleanupSettings local = settings;
+  bool readFailed = false;
+  // The directories in walk order, for the removal of the emptied ones once the files are done.
+  struct Scanned {
+    std::shared_ptr<const TScannedDirectory> Directory;
+    platform::NativeString Path;
+    std::uint64_t Entries;
+    bool Complete;
+    std::uint64_t RemovedSubdirectories;
+  };
+  std::vector<Scanned> scanned;
+  const bool walkFailed =
+      WalkTree(platform::ToNative(settings.WorkDir), walk, logger,
+               [&](const platform::NativeString& path, TTreeScan* scan) {
+                 local.WorkDir = scan->Opened ? platform::FromNative(path) : settings.WorkDir;
+                 if (ScanInto(local, path, logger, &list, scan) != 0) readFailed = true;
+                 if (settings.RemoveEmptyDirs && scan->Directory && scan->Parent)
+                   scanned.push_back({scan->Directory, path, scan->EntryCount, scan->Complete, 0});
+               });
+  TCleanupReport::ReportFound(logger, settings, list);
+  if (afterScan) afterScan();
+  TRemovedNames removed;
+  bool failed = CleanList(settings, logger, list, totals, &removed);
+  // Deepest first: a directory's subdirectories come after it in walk order.
+  std::unordered_map<const TScannedDirectory*, std::uint64_t> removedSubdirectories;
+  for (auto at = scanned.rbegin(); at != scanned.rend(); ++at) {
+    const TScannedDirectory& directory = *at->Directory;
+    const std::uint64_t gone = removed[&directory] + removedSubdirectories[&directory];
+    if (!Emptied(at->Entries, at->Complete, gone)) continue;
+    const TScannedDirectory& parent = *directory.Parent;
+    bool removedIt = false;
+    if (totals->Fake) {
+      removedIt = TCleanupReport::ReportDirectoryRemoval(logger, at->Path, 0, totals, &failed);
+    } else {
+      // The parent was closed after its scan unless it is the working directory: reopened from
+      // there, checked, as for the removal of files.
+      int error = 0;
+      std::unique_ptr<platform::DirectoryScan> reopened;
+      if (!parent.Handle) reopened = ReopenDirectory(parent, &error);
+      const platform::DirectoryScan* through = parent.Handle ? parent.Handle.get() : reopened.get();
+      removedIt = through ? RemoveEmptied(*through, directory, at->Path, logger, totals, &failed)
+                          : TCleanupReport::ReportDirectoryRemoval(logger, at->Path, error, totals,
+                                                                   &failed);
+    }
+    if (removedIt) ++removedSubdirectories[&parent];
+  }
+  return failed || readFailed || walkFailed ? kDeleteFailedExitCode : 0;
+}
+
+// One clock reading for a whole run: every directory's list measures ages from it.
+class TOnceClock final : public TClock {
+ public:
+  explicit TOnceClock(const platform::ClockReading& reading) : reading_(reading) {}
+  platform::ClockReading Now() const override { return reading_; }
+
+ private:
+  platform::ClockReading reading_;
+};
+
+}  // namespace
+
+int RunCleanup(const TCleanupSettings& settings, TLogger& logger,
+               const std::function<void()>& afterScan, const TClock* clock, TDiskInterface* disk) {
+  const TOnceClock once(clock ? clock->Now() : platform::ReadClock());
+  TRunTotals totals;
+  totals.Fake = settings.Fake;
+  int exitCode = 0;
+  totals.CountDirs = settings.Recurse && settings.RemoveEmptyDirs;
+  TWalkSettings walk;
+  walk.MaxDepth = settings.MaxDepth;
+  walk.ExcludeDirs = settings.ExcludeDirs;
+  bool dirFailed = false;
+  if (settings.RemoveEmptyDirs && !settings.TreeScope) {
+    walk.RemoveEmptied = [&](const platform::DirectoryScan& parent,
+                             const TScannedDirectory& directory,
+                             const platform::NativeString& path) {
+      return RemoveEmptied(parent, directory, path, logger, &totals, &dirFailed);
+    };
+  }
+  if (!settings.Recurse) {
+    exitCode = CleanDirectory(settings, platform::ToNative(settings.WorkDir), logger, afterScan,
+                              once, disk, &totals, nullptr);
+  } else if (settings.TreeScope) {
+    exitCode = CleanTree(settings, walk, logger, afterScan, once, disk, &totals);
+  } else {
+    // Directory scope: each directory is a cleanup of its own, done before the walk goes deeper,
+    // its lines naming it as the working directory.
+    TCleanupSettings local = settings;
+    const bool walkFailed = WalkTree(
+        platform::ToNative(settings.WorkDir), walk, logger,
+        [&](const platform::NativeString& path, TTreeScan* scan) {
+          local.WorkDir = scan->Opened ? platform::FromNative(path) : settings.WorkDir;
+          if (CleanDirectory(local, path, logger, afterScan, once, disk, &totals, scan) != 0)
+            exitCode = kDeleteFailedExitCode;
+        });
+    if (walkFailed || dirFailed) exitCode = kDeleteFailedExitCode;
+  }
+  return TCleanupReport::FinishRun(logger, totals, exitCode);
 }
 
 }  // namespace kestrove

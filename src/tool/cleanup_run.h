@@ -52,6 +52,17 @@ struct TCleanupSettings {
   // The identities of the configuration files the run read (and of the links it read them
   // through): entries with one of them are never listed, like the run's own log file.
   std::vector<platform::FileIdentity> ConfFiles;
+  // Whether the subdirectories are cleaned too, each directory on its own (-r).
+  bool Recurse = false;
+  // With Recurse: how many levels of subdirectories are entered, and the names of subdirectories
+  // never entered.
+  int MaxDepth = 255;
+  std::vector<std::string> ExcludeDirs;
+  // With Recurse: one list, one keep count for the whole tree (--keep-scope=tree) instead of one
+  // per directory.
+  bool TreeScope = false;
+  // With Recurse: remove the subdirectories this run emptied, bottom-up (--remove-empty-dirs).
+  bool RemoveEmptyDirs = false;
 };
 
 // Runs the cleanup with `settings`, reporting through `logger`. Returns 0, or 5 when at least one

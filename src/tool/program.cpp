@@ -53,11 +53,16 @@ int RunKestrove(const std::string& programPath, const platform::ProgramArguments
   sizeRule(idMinFree, &settings.MinFree, &settings.MinFreeText);
   // A size rule alone deletes by size alone: without -a there is no age rule then.
   settings.AgeRule = age.IsSet() || !(settings.MaxSize || settings.MinFree);
-  // Trees are not built yet: one directory is one list.
-  RefuseMinFreeWithoutOneList(options, false, false, logger);
   settings.KeepCount = static_cast<TOptionInteger&>(*options.GetByID(idKeep)).Value();
   settings.Fake = static_cast<TOptionBoolean&>(*options.GetByID(idFake)).Value();
   settings.ConfFiles = confFileNames.Identities();
+  settings.Recurse = static_cast<TOptionBoolean&>(*options.GetByID(idRecurse)).Value();
+  settings.MaxDepth = static_cast<TOptionInteger&>(*options.GetByID(idMaxDepth)).Value();
+  settings.RemoveEmptyDirs =
+      static_cast<TOptionBoolean&>(*options.GetByID(idRemoveEmptyDirs)).Value();
+  settings.TreeScope = TrimBy(options.GetByID(idKeepScope)->ValueText(), IsSpace) == "tree";
+  // Free space is one figure for the file system: it needs one list, never one per directory.
+  RefuseMinFreeWithoutOneList(options, settings.Recurse, settings.TreeScope, logger);
 
   if (logger.Verbose >= 3) DumpToolOptions(options, context);
 
@@ -70,6 +75,7 @@ int RunKestrove(const std::string& programPath, const platform::ProgramArguments
   // not be held twice.
   settings.Patterns = pattern.TakeValueTexts();
   settings.ExcludeNames = options.GetByID(idExclude)->TakeValueTexts();
+  settings.ExcludeDirs = options.GetByID(idExcludeDir)->TakeValueTexts();
   return RunCleanup(settings, logger);
 }
 

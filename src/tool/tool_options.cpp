@@ -137,6 +137,27 @@ void ToolValueSet(TOptionsKestrove& options, TToolContext& context, TOptionBasic
       }
       break;
     }
+    case idKeepScope: {
+      // Blanks around a keyword cannot change it; anything else that is not one of the two is
+      // another cleanup than the one typed.
+      const std::string& given = option.CurrentValue().GivenText;
+      const std::string scope = TrimBy(given, IsSpace);
+      if (scope != "directory" && scope != "tree") {
+        options.ReportError(&option, erInvalidValue, given);
+      }
+      break;
+    }
+    case idExcludeDir: {
+      const std::string& name = option.CurrentValue().GivenText;
+      RefuseHiddenText(options, context, option, name);
+      if (FindAnyChar("*?\\/", name, 1)) {
+        logger.Error(
+            "Wildcards ? and * nor path separator \\ are not supported in exclude directory "
+            "names.",
+            kOptionErrorExitCode);
+      }
+      break;
+    }
     // The time stamp starts every line: a control character in its format would break lines or
     // reach the terminal, so it is shown as '?' like any text the user gave.
     case idTimeStampFormat:
@@ -243,7 +264,23 @@ TOptionPattern& DefineToolOptions(TOptionsKestrove& options, TToolContext& conte
   add(std::make_unique<TOptionBoolean>(idJson,
                                        "Write JSON Lines to standard output instead of text lines.",
                                        vmOptional, false, std::vector<std::string>{"json"}));
-  // The options of trees take the IDs 13 to 17 and stand here.
+  add(std::make_unique<TOptionBoolean>(
+      idRecurse, "Also clean every subdirectory of the working directory.", vmOptional, false,
+      std::vector<std::string>{"r", "recurse"}));
+  add(std::make_unique<TOptionInteger>(
+          idMaxDepth, "How many levels of subdirectories -r enters; 0 enters none.", 255, 0, 255,
+          true, std::vector<std::string>{"max-depth"}))
+      .ValueName = "levels";
+  add(std::make_unique<TOptionText>(
+      idKeepScope,
+      "directory: each directory keeps its own count. tree: one list for the whole tree.", "scope",
+      vmRequired, true, false, "directory", std::vector<std::string>{"keep-scope"}));
+  add(std::make_unique<TOptionText>(
+      idExcludeDir, "Do not enter subdirectories of this name. May occur multiple times.", "name",
+      vmRequired, false, false, "", std::vector<std::string>{"exclude-dir"}));
+  add(std::make_unique<TOptionBoolean>(
+      idRemoveEmptyDirs, "Remove the subdirectories that this run emptied.", vmOptional, false,
+      std::vector<std::string>{"remove-empty-dirs"}));
   add(std::make_unique<TOptionText>(idMaxSize,
                                     "Delete the oldest files while the matching files total more "
                                     "than this (bytes, or with K, M, G or T).",

@@ -35,6 +35,11 @@ enum TToolOptionID : std::uint8_t {
   idExclude = 10,
   idTimeStampFormat = 11,
   idJson = 12,
+  idRecurse = 13,
+  idMaxDepth = 14,
+  idKeepScope = 15,
+  idExcludeDir = 16,
+  idRemoveEmptyDirs = 17,
   idMaxSize = 18,
   idMinFree = 19,
 };

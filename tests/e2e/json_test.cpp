@@ -127,6 +127,34 @@ TEST_F(JsonTest, FakeRunListsWhatWouldGo) {
   EXPECT_EQ(deleted.back()["deleted"], 2);
 }
 
+// A tree with --remove-empty-dirs: the emptied directories' delete_dir objects, fake and real
+// alike, and dirs_removed in the summary; the disk keeps what the real run did not remove.
+TEST_F(JsonTest, TreeRemovesEmptiedDirectories) {
+  MakeAgedFile("w/a/b/old.log", 5);
+  MakeAgedFile("w/keep/new.log", 0.5);
+  const std::vector<std::string> args = {"--json", "-r",       "--remove-empty-dirs",
+                                         "-a=1",   "-p=*.log", "-D={dir}w"};
+  std::vector<std::string> fakeArgs = args;
+  fakeArgs.push_back("-f");
+  const pt::ProcessResult fake = Run(fakeArgs);
+  ASSERT_EQ(fake.ExitCode, 0) << fake.Output;
+  const std::vector<json> faked = Objects(fake.Output);
+  const std::string w = platform::FromNative(PathOf("w")) + platform::kPathSeparator;
+  const std::string a = w + "a" + platform::kPathSeparator;
+  const std::string b = a + "b" + platform::kPathSeparator;
+  EXPECT_EQ(Field(faked, "delete_dir", "path"), (std::vector<json>{b, a}));
+  EXPECT_EQ(Field(faked, "delete_dir", "fake"), (std::vector<json>{true, true}));
+  EXPECT_EQ(faked.back()["dirs_removed"], 2);
+  EXPECT_TRUE(pt::PathExists(PathOf("w/a/b/old.log")));
+  const pt::ProcessResult real = Run(args);
+  ASSERT_EQ(real.ExitCode, 0) << real.Output;
+  const std::vector<json> removed = Objects(real.Output);
+  EXPECT_EQ(Field(removed, "delete_dir", "path"), (std::vector<json>{b, a}));
+  EXPECT_EQ(removed.back()["dirs_removed"], 2);
+  EXPECT_FALSE(pt::PathExists(PathOf("w/a")));
+  EXPECT_TRUE(pt::PathExists(PathOf("w/keep/new.log")));
+}
+
 // An option refused after --json: one error object, then the summary with exit code 1. Before
 // --json was read the error is a text line.
 TEST_F(JsonTest, RefusedOptionGivesOneErrorObject) {

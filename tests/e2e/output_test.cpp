@@ -161,6 +161,16 @@ const std::vector<std::string> kDumpWithoutValues = {
     "defaultvalue=\"\", 0 value(s) given",
     "TOptionBoolean: ID=12, 1 name(s): \"json\" Valuename=\"bool\": "
     "defaultvalue=\"false\", 0 value(s) given",
+    "TOptionBoolean: ID=13, 2 name(s): \"r\", \"recurse\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
+    "TOptionInteger: ID=14, 1 name(s): \"max-depth\" Valuename=\"levels\": "
+    "defaultvalue=\"255\", 0 value(s) given",
+    "TOptionText: ID=15, 1 name(s): \"keep-scope\" Valuename=\"scope\": "
+    "defaultvalue=\"directory\", 0 value(s) given",
+    "TOptionText: ID=16, 1 name(s): \"exclude-dir\" Valuename=\"name\": "
+    "defaultvalue=\"\", 0 value(s) given",
+    "TOptionBoolean: ID=17, 1 name(s): \"remove-empty-dirs\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
     "TOptionText: ID=18, 1 name(s): \"max-size\" Valuename=\"size\": defaultvalue=\"\", "
     "0 value(s) given",
     "TOptionText: ID=19, 1 name(s): \"min-free\" Valuename=\"size\": defaultvalue=\"\", "
@@ -211,6 +221,16 @@ const std::vector<std::string> kDumpWithValues = {
     "defaultvalue=\"\", 1 value(s) given: given value=\"keep.log\", internal "
     "value=\"keep.log\", set by (Commandline)",
     "TOptionBoolean: ID=12, 1 name(s): \"json\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
+    "TOptionBoolean: ID=13, 2 name(s): \"r\", \"recurse\" Valuename=\"bool\": "
+    "defaultvalue=\"false\", 0 value(s) given",
+    "TOptionInteger: ID=14, 1 name(s): \"max-depth\" Valuename=\"levels\": "
+    "defaultvalue=\"255\", 0 value(s) given",
+    "TOptionText: ID=15, 1 name(s): \"keep-scope\" Valuename=\"scope\": "
+    "defaultvalue=\"directory\", 0 value(s) given",
+    "TOptionText: ID=16, 1 name(s): \"exclude-dir\" Valuename=\"name\": "
+    "defaultvalue=\"\", 0 value(s) given",
+    "TOptionBoolean: ID=17, 1 name(s): \"remove-empty-dirs\" Valuename=\"bool\": "
     "defaultvalue=\"false\", 0 value(s) given",
     "TOptionText: ID=18, 1 name(s): \"max-size\" Valuename=\"size\": defaultvalue=\"\", "
     "0 value(s) given",

@@ -174,7 +174,11 @@ TEST(FileListItem, ComparisonOrdersByTimeThenByOrdinalName) {
   EXPECT_EQ(CompareFileListItems(upper, lower, ftLastWrite), -1) << "B.log before a.log";
   EXPECT_EQ(CompareFileListItems(lower, upper, ftLastWrite), 1);
   EXPECT_EQ(CompareFileListItems(prefix, lower, ftLastWrite), -1);
-  EXPECT_EQ(CompareFileListItems(lower, same, ftLastWrite), 0) << "directories take no part";
+  const TFileListItem again(one, entry("a.log", 9));
+  EXPECT_EQ(CompareFileListItems(lower, again, ftLastWrite), 0) << "one name of one directory";
+  // Equal time and name in two directories: two files, ordered by the directories' paths.
+  EXPECT_EQ(CompareFileListItems(lower, same, ftLastWrite), -1) << "d1/ before d2/";
+  EXPECT_EQ(CompareFileListItems(same, lower, ftLastWrite), 1);
   EXPECT_EQ(CompareFileTimes(0xFFFFFFFF00000000ULL, 0x00000000FFFFFFFFULL), 1);
 }
 

@@ -326,5 +326,28 @@ TEST(FileList, AddTakesItemsInOrderAndDropsEqualOnes) {
   EXPECT_THROW(list.Insert(list.GetItem(0), 0), EListError);
 }
 
+// A tree's list holds files of several directories: one with the time and name of a file of
+// another directory is another file, and must not be dropped (a shorter list deletes more).
+TEST(FileList, EqualTimeAndNameInTwoDirectoriesAreTwoFiles) {
+  MemoryLogger log;
+  const auto first = std::make_shared<TScannedDirectory>();
+  first->Path = N("d/b/");
+  const auto second = std::make_shared<TScannedDirectory>();
+  second->Path = N("d/a/");
+  auto item = [](const std::shared_ptr<TScannedDirectory>& dir, const char* name) {
+    platform::DirEntry e;
+    e.Name = N(name);
+    e.LastWriteTime = 20;
+    return TFileListItem(dir, e);
+  };
+  TFileList list(log);
+  list.Add(item(first, "x.log"));
+  list.Add(item(second, "x.log"));
+  list.Add(item(first, "x.log"));
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.GetItem(0)->Directory(), N("d/a/")) << "ordered by the directory's path";
+  EXPECT_EQ(list.GetItem(1)->Directory(), N("d/b/"));
+}
+
 }  // namespace
 }  // namespace kestrove

@@ -39,6 +39,19 @@ class VirtualScan final : public platform::DirectoryScan {
 
   int ReadError() const override { return readError_; }
 
+  int RemoveSubdirectory(const platform::NativeChar*,
+                         const platform::FileIdentity&) const override {
+    return kEntryGone;
+  }
+
+  // One directory only: it has no subdirectory to open.
+  std::unique_ptr<platform::DirectoryScan> OpenSubdirectory(const platform::NativeChar*,
+                                                            const platform::FileIdentity&,
+                                                            int* error) const override {
+    *error = kEntryGone;
+    return nullptr;
+  }
+
   int Remove(const platform::NativeChar* name, const platform::FileIdentity& identity,
              platform::FileTime lastWriteTime) const override {
     return disk_.Remove(name, identity, lastWriteTime);

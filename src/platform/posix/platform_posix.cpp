@@ -106,8 +106,9 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 class PosixDirectoryScan final : public DirectoryScan {
  public:
-  PosixDirectoryScan(DIR* dir, std::unique_ptr<posix::UringCalls> calls)
-      : dir_(dir), calls_(std::move(calls)) {}
+  // `device` is the device the directory lies on.
+  PosixDirectoryScan(DIR* dir, dev_t device, std::unique_ptr<posix::UringCalls> calls)
+      : dir_(dir), device_(device), calls_(std::move(calls)) {}
   ~PosixDirectoryScan() override {
     // Calls still in flight in the ring name entries relative to the directory: they end first.
     ring_.reset();
@@ -143,6 +144,7 @@ class PosixDirectoryScan final : public DirectoryScan {
       entry->AllocatedSize = found.allocated;
       entry->LinkCount = found.links;
       entry->Identity = found.identity;
+      entry->Directory = S_ISDIR(found.mode) && found.name != "." && found.name != "..";
       return true;
     }
   }
@@ -165,6 +167,53 @@ class PosixDirectoryScan final : public DirectoryScan {
       return 0;
     }
     return errno;
+  }
+
+  std::unique_ptr<DirectoryScan> OpenSubdirectory(const NativeChar* name,
+                                                  const FileIdentity& identity,
+                                                  int* error) const override {
+    // Never by path and never through a link: a link put in the directory's place fails here
+    // (ENOTDIR or ELOOP), whatever it leads to.
+    const int fd = openat(dirfd(dir_), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      *error = errno;
+      return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+      *error = errno;
+      close(fd);
+      return nullptr;
+    }
+    // The directory opened must be the one the enumeration saw: a directory swapped in between
+    // is another tree.
+    if (!(IdentityOf(st) == identity)) {
+      close(fd);
+      *error = kEntryGone;
+      return nullptr;
+    }
+    if (st.st_dev != device_ || IsMountRoot(fd)) {
+      close(fd);
+      *error = kOtherFileSystem;
+      return nullptr;
+    }
+    DIR* d = fdopendir(fd);
+    if (!d) {
+      *error = errno;
+      close(fd);
+      return nullptr;
+    }
+    *error = 0;
+    return std::make_unique<PosixDirectoryScan>(d, st.st_dev,
+                                                std::make_unique<posix::UringCalls>());
+  }
+
+  int RemoveSubdirectory(const NativeChar* name, const FileIdentity& identity) const override {
+    struct stat st {};
+    if (fstatat(dirfd(dir_), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(st.st_mode) || !(IdentityOf(st) == identity)) return kEntryGone;
+    if (unlinkat(dirfd(dir_), name, AT_REMOVEDIR) == 0) return 0;
+    return errno == ENOTEMPTY || errno == EEXIST ? kNotEmpty : errno;
   }
 
   int Remove(const NativeChar* name, const FileIdentity& identity,
@@ -321,6 +370,16 @@ class PosixDirectoryScan final : public DirectoryScan {
     return ring_.get();
   }
 
+  // Whether the open directory `fd` is the root of a mount: a bind mount of the same file system
+  // keeps the device, so only the kernel's attribute tells (Linux 5.8 on; older kernels leave it
+  // out of stx_attributes_mask, and the device alone decides).
+  static bool IsMountRoot(int fd) {
+    struct statx stx {};
+    if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &stx) != 0) return false;
+    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  }
+
   static FileIdentity IdentityOf(const struct statx& st) {
     FileIdentity identity;
     identity.Volume = static_cast<std::uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor));
@@ -353,6 +412,7 @@ class PosixDirectoryScan final : public DirectoryScan {
   }
 
   DIR* dir_;
+  dev_t device_;
   int readError_ = 0;
   // Entries read ahead: the first aheadCount_ of ahead_ are this group's, and next_ is the next
   // of them that Next hands out.
@@ -631,6 +691,12 @@ std::unique_ptr<DirectoryScan> posix::OpenDirectoryScan(const NativeString& dir,
     *error = errno == ENOENT ? 0 : errno;
     return nullptr;
   }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    *error = errno;
+    close(fd);
+    return nullptr;
+  }
   DIR* d = fdopendir(fd);
   if (!d) {
     *error = errno;
@@ -638,7 +704,7 @@ std::unique_ptr<DirectoryScan> posix::OpenDirectoryScan(const NativeString& dir,
     return nullptr;
   }
   *error = 0;
-  return std::make_unique<PosixDirectoryScan>(d, std::move(calls));
+  return std::make_unique<PosixDirectoryScan>(d, st.st_dev, std::move(calls));
 }
 
 NativeStringView FoldNameCase(NativeStringView name, NativeString*) {

@@ -4,8 +4,10 @@
 #include <liburing.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -479,6 +481,19 @@ int OpenHandleCount() {
 
 bool IsPrivileged() {
   return geteuid() == 0;
+}
+
+bool MountPrivately(const NativeString& from, const NativeString& at) {
+  if (geteuid() != 0) return false;
+  static const bool privateNamespace =
+      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  if (!privateNamespace) return false;
+  if (from.empty()) return mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m") == 0;
+  return mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+bool UnmountPrivately(const NativeString& at) {
+  return umount2(at.c_str(), MNT_DETACH) == 0;
 }
 
 NativeString FromHostPath(const std::string& path) {

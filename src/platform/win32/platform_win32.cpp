@@ -244,11 +244,127 @@ class Win32DirectoryScan final : public DirectoryScan {
       entry->LinkCount = 0;
       entry->Identity.Volume = volume_;
       entry->Identity.Index = static_cast<std::uint64_t>(record->FileId.QuadPart);
+      // A junction, a symbolic link or a mount point to a folder is a reparse point: never
+      // entered.
+      entry->Directory = (record->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                         (record->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                         name != L"." && name != L"..";
       return true;
     }
   }
 
   int ReadError() const override { return readError_; }
+
+  std::unique_ptr<DirectoryScan> OpenSubdirectory(const NativeChar* name,
+                                                  const FileIdentity& identity,
+                                                  int* error) const override {
+    const NtApi& nt = Nt();
+    if (!nt.OpenFile || !nt.StatusToDosError) {
+      *error = ERROR_PROC_NOT_FOUND;
+      return nullptr;
+    }
+    const size_t bytes = std::wcslen(name) * sizeof(wchar_t);
+    if (bytes > 0xfffe) {
+      *error = ERROR_FILENAME_EXCED_RANGE;
+      return nullptr;
+    }
+    // The exact entry name relative to the held directory, as for a removal; a reparse point put
+    // in the folder's place is opened itself, so it shows its own identity and attributes. Held
+    // without delete sharing, like the working directory.
+    UNICODE_STRING objectName;
+    objectName.Length = static_cast<USHORT>(bytes);
+    objectName.MaximumLength = static_cast<USHORT>(bytes);
+    objectName.Buffer = const_cast<PWSTR>(name);
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = dir_.get();
+    attributes.ObjectName = &objectName;
+    IO_STATUS_BLOCK status{};
+    HANDLE opened = nullptr;
+    const NTSTATUS result =
+        nt.OpenFile(&opened, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes,
+                    &status, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    FILE_OPEN_REPARSE_POINT | FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
+                        FILE_OPEN_FOR_BACKUP_INTENT);
+    if (result < 0) {
+      *error = static_cast<int>(nt.StatusToDosError(result));
+      return nullptr;
+    }
+    UniqueHandle sub(opened);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(sub.get(), &info)) {
+      *error = static_cast<int>(GetLastError());
+      return nullptr;
+    }
+    const FileIdentity found{
+        info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (!(found == identity) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      *error = kEntryGone;
+      return nullptr;
+    }
+    NativeString path;
+    if (nt.Wine) {
+      // Wine enumerates a symbolic link of the host to a folder as a folder and opens it as its
+      // target: the folder opened must be the entry itself, in this very directory.
+      path = HandlePath(sub.get());
+      while (!path.empty() && path.back() == L'\\') path.pop_back();
+      if (!IsEntryPath(path, path_, name)) {
+        *error = kNotEntered;
+        return nullptr;
+      }
+    }
+    *error = 0;
+    return std::make_unique<Win32DirectoryScan>(std::move(sub), info.dwVolumeSerialNumber, path);
+  }
+
+  int RemoveSubdirectory(const NativeChar* name, const FileIdentity& identity) const override {
+    const NtApi& nt = Nt();
+    if (!nt.OpenFile || !nt.StatusToDosError) return ERROR_PROC_NOT_FOUND;
+    const size_t bytes = std::wcslen(name) * sizeof(wchar_t);
+    if (bytes > 0xfffe) return ERROR_FILENAME_EXCED_RANGE;
+    UNICODE_STRING objectName;
+    objectName.Length = static_cast<USHORT>(bytes);
+    objectName.MaximumLength = static_cast<USHORT>(bytes);
+    objectName.Buffer = const_cast<PWSTR>(name);
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = dir_.get();
+    attributes.ObjectName = &objectName;
+    IO_STATUS_BLOCK status{};
+    HANDLE opened = nullptr;
+    // The folder itself, never what a reparse point in its place leads to.
+    const NTSTATUS result =
+        nt.OpenFile(&opened, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    FILE_OPEN_REPARSE_POINT | FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
+                        FILE_OPEN_FOR_BACKUP_INTENT);
+    if (result < 0) {
+      const auto error = static_cast<int>(nt.StatusToDosError(result));
+      return error == ERROR_DIRECTORY ? kEntryGone : error;
+    }
+    const UniqueHandle folder(opened);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(folder.get(), &info)) return static_cast<int>(GetLastError());
+    const FileIdentity found{
+        info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (!(found == identity) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return kEntryGone;
+    if (nt.Wine) {
+      NativeString path = HandlePath(folder.get());
+      while (!path.empty() && path.back() == L'\\') path.pop_back();
+      if (!IsEntryPath(path, path_, name)) return ERROR_NOT_SUPPORTED;
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(folder.get(), FileDispositionInfo, &disposition,
+                                    sizeof disposition)) {
+      const DWORD error = GetLastError();
+      return error == ERROR_DIR_NOT_EMPTY ? kNotEmpty : static_cast<int>(error);
+    }
+    return 0;
+  }
 
   int Remove(const NativeChar* name, const FileIdentity& identity,
              FileTime lastWriteTime) const override {

@@ -317,6 +317,14 @@ bool IsPrivileged() {
   return false;
 }
 
+bool MountPrivately(const NativeString&, const NativeString&) {
+  return false;
+}
+
+bool UnmountPrivately(const NativeString&) {
+  return false;
+}
+
 NativeString FromHostPath(const std::string& path) {
   // Wine maps the host's root directory to drive Z:.
   NativeString result = L"Z:" + ToNative(path);

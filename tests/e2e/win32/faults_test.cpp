@@ -137,5 +137,26 @@ TEST_F(HostLinkTest, LinksToTheNameWithoutTrailingDotsOrBlanksAreNotFollowed) {
   EXPECT_FALSE(pt::PathExists(own));
 }
 
+// Wine enumerates a host link to a folder like a folder and opens it as its target: -r does not
+// enter it in either scope (tree/out leads to treeout, made from outside Wine by the fixture), and
+// the file it leads to stays while the tree's own file goes.
+TEST_F(HostLinkTest, HostLinkToAFolderIsNotEntered) {
+  const NativeString links = pt::FromHostPath(KESTROVE_E2E_HOST_LINKS);
+  const NativeString tree = links + L"\\tree\\";
+  const NativeString victim = links + L"\\treeout\\victim.log";
+  if (!pt::PathExists(victim))
+    GTEST_SKIP() << "the host links are made by the ctest fixture wine_host_links_create";
+  const std::string shown = platform::FromNative(tree);
+  for (const char* scope : {"--keep-scope=directory", "--keep-scope=tree"}) {
+    ASSERT_TRUE(pt::WriteTextFile(tree + L"own.log", "x"));
+    ASSERT_TRUE(pt::SetLastWriteTime(tree + L"own.log", pt::FileTimeNow() - 10 * pt::kTicksPerDay));
+    const pt::ProcessResult result = Run({"-t=", "-r", scope, "-a=1", "-p=*.log", "-D=" + shown});
+    EXPECT_EQ(result.Output, "deleting (age=10.00): " + shown + "own.log\r\n") << scope;
+    EXPECT_EQ(0, result.ExitCode) << scope;
+    EXPECT_FALSE(pt::PathExists(tree + L"own.log")) << scope;
+    EXPECT_EQ(pt::ReadTextFile(victim), "victim\n") << scope;
+  }
+}
+
 }  // namespace
 }  // namespace kestrove::e2e
