@@ -1,4 +1,5 @@
-// The cleanup run: scans the working directory for every pattern into one age-sorted file list,
+// The cleanup run: scans the working directory (with -r, its tree) for every pattern into an
+// age-sorted file list,
 // reports what it found, and deletes from the oldest end every file older than the minimum age
 // while more than the keep count of files would remain.
 //
@@ -82,8 +83,15 @@ struct TCleanupSettings {
 // before its line. Requires at least one pattern. The working directory is opened once, and every
 // deletion goes through that open directory.
 //
-// Seams for tests (the program passes none): `afterScan` is called once after the scan and before
-// the first deletion, so that a test can change the disk in between; `clock` is read once for the
+// With Recurse the subdirectories are cleaned too (WalkTree, tree_walk.h), each opened relative
+// to its parent and checked: in directory scope each directory as a run of its own, written with
+// its path as the working directory; in tree scope as one list. A subdirectory that cannot be
+// entered or read is reported and makes the result 5; the walk goes on. With RemoveEmptyDirs the
+// directories the run emptied are removed bottom-up. The closing line and the summary come once.
+//
+// Seams for tests (the program passes none): `afterScan` is called after the scan and before the
+// first deletion (in directory scope after each directory's scan), so that a test can change the
+// disk in between; `clock` is read once for the
 // instant ages are measured from and the run's one UTC offset; `disk` is scanned and removed from.
 // Null means the real clock and disk.
 int RunCleanup(const TCleanupSettings& settings, TLogger& logger,

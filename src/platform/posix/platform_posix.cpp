@@ -297,7 +297,11 @@ class PosixDirectoryScan final : public DirectoryScan {
       ring_.reset();
       return false;
     }
-    if (!StatAheadInRing()) {
+    // A directory whose wanted entries all fit in its first group is stat'ed plainly: setting up
+    // a ring and handing its calls to the kernel's workers costs more than it saves on a hundred
+    // entries, as in each directory of a tree.
+    const bool small = atEnd_ && !ring_;
+    if (small || !StatAheadInRing()) {
       for (std::size_t i = 0; i < aheadCount_; ++i) StatPlain(&ahead_[i]);
     }
     // The ring serves the enumeration only; the removals need none of it.

@@ -15,6 +15,13 @@ NativeString In(const NativeString& dir, const std::string& name) {
   return dir + platform::ToNative(name);
 }
 
+// "d/" repeated `levels` times.
+std::string Levels(int levels) {
+  std::string path;
+  for (int i = 0; i < levels; ++i) path += "d/";
+  return path;
+}
+
 class PosixTreeTest : public E2eCaseTest {};
 
 TEST_P(PosixTreeTest, Runs) {
@@ -68,6 +75,18 @@ INSTANTIATE_TEST_SUITE_P(
             })
             .Lines({"deleting (age=9.00): {dir}t/a.log"})
             .Left({"outside/victim.log"}),
+        // Below the deepest level -r can enter: an error, not a silent stop, and the walk goes
+        // on with the rest.
+        Case("DeeperThan255Levels")
+            .Args({"-t=", "-r", "-a=5", "-p=*.log", "-D={dir}t"})
+            .Files({{"t/" + Levels(256) + "x.log", 9},
+                    {"t/" + Levels(255) + "y.log", 9},
+                    {"t/z.log", 9}})
+            .Lines({"deleting (age=9.00): {dir}t/z.log",
+                    "deleting (age=9.00): {dir}t/" + Levels(255) + "y.log",
+                    "not entering directory {dir}t/" + Levels(256) + ": deeper than 255 levels"})
+            .Exit(5)
+            .Left({"t/" + Levels(256) + "x.log"}),
         // A subdirectory the user may not read: its line, exit code 5, and the rest of the tree
         // is cleaned all the same.
         Case("UnreadableSubdirectory")
