@@ -252,8 +252,9 @@ TEST_F(TreeRunTest, RandomTreesFakeRealAndModelAgree) {
     EXPECT_EQ(reported(real.Log.Output, "deleting ("), goneFiles);
     EXPECT_EQ(reported(fake.Log.Output, "faked deleting directory"), goneDirs);
     EXPECT_EQ(reported(real.Log.Output, "deleting directory"), goneDirs);
-    EXPECT_EQ(goneFiles, ModelDeletes(files, root, settings.TreeScope, settings.MaxDepth,
-                                      excludeDir, static_cast<int>(settings.Age.Count), settings.KeepCount));
+    EXPECT_EQ(goneFiles,
+              ModelDeletes(files, root, settings.TreeScope, settings.MaxDepth, excludeDir,
+                           static_cast<int>(settings.Age.Count), settings.KeepCount));
     if (!settings.RemoveEmptyDirs) {
       EXPECT_TRUE(goneDirs.empty());
     }
