@@ -181,8 +181,11 @@ std::set<std::string> ModelDeletes(const std::vector<ModelFile>& files, const st
 TEST_F(TreeRunTest, RandomTreesFakeRealAndModelAgree) {
   std::mt19937 random(20261217);
   auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-  const std::vector<std::string> dirNames = {"a", "b", "Cache", "cache", "d.log"};
-  const std::vector<std::string> fileNames = {"a.log", "b.log", "c.txt", "B.log", "x.log"};
+  // Names that differ in case alone are one name on Windows.
+  const std::vector<std::string> dirNames = {"a", "b", "Cache",
+                                             platform::kWindowsPaths ? "c2" : "cache", "d.log"};
+  const std::vector<std::string> fileNames = {
+      "a.log", "b.log", "c.txt", platform::kWindowsPaths ? "B2.log" : "B.log", "x.log"};
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const NativeString top = dir_ + N("r") + NativeString(1, platform::kPathSeparator);
