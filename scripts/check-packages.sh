@@ -290,7 +290,8 @@ while IFS= read -r line; do
   # An option with a long name only: that name.
   if [[ $line == --* ]]; then
     long=$(sed 's/^--//; s/[=[].*//' <<<"$line")
-    grep '^\.B' "$man_page" | grep -F -- "\\-\\-$long" >/dev/null || missing+=" --$long"
+    grep '^\.B' "$man_page" | grep -F -- "\\-\\-${long//-/\\-}" >/dev/null ||
+      missing+=" --$long"
     continue
   fi
   short=${line%%|*}
