@@ -196,7 +196,8 @@ TEST_F(TreeRunTest, RandomTreesFakeRealAndModelAgree) {
     std::set<std::string> dirs;
     for (int i = 0, n = 3 + pick(14); i < n; ++i) {
       ModelFile f;
-      for (int depth = pick(4); depth > 0; --depth) f.Dirs.push_back(dirNames[static_cast<size_t>(pick(5))]);
+      for (int depth = pick(4); depth > 0; --depth)
+        f.Dirs.push_back(dirNames[static_cast<size_t>(pick(5))]);
       f.Name = fileNames[static_cast<size_t>(pick(5))];
       f.Age = pick(6) * 3 + 0.5;
       std::string rel;
