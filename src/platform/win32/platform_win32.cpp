@@ -271,21 +271,13 @@ class Win32DirectoryScan final : public DirectoryScan {
     // The exact entry name relative to the held directory, as for a removal; a reparse point put
     // in the folder's place is opened itself, so it shows its own identity and attributes. Held
     // without delete sharing, like the working directory.
-    UNICODE_STRING objectName;
-    objectName.Length = static_cast<USHORT>(bytes);
-    objectName.MaximumLength = static_cast<USHORT>(bytes);
-    objectName.Buffer = const_cast<PWSTR>(name);
-    OBJECT_ATTRIBUTES attributes{};
-    attributes.Length = sizeof attributes;
-    attributes.RootDirectory = dir_.get();
-    attributes.ObjectName = &objectName;
-    IO_STATUS_BLOCK status{};
     HANDLE opened = nullptr;
-    const NTSTATUS result =
-        nt.OpenFile(&opened, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes,
-                    &status, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    FILE_OPEN_REPARSE_POINT | FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
-                        FILE_OPEN_FOR_BACKUP_INTENT);
+    const NTSTATUS result = OpenEntry(
+        {name, bytes / sizeof(wchar_t)}, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE,
+        FILE_OPEN_REPARSE_POINT | FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
+            FILE_OPEN_FOR_BACKUP_INTENT,
+        &opened);
     if (result < 0) {
       *error = static_cast<int>(nt.StatusToDosError(result));
       return nullptr;
@@ -324,22 +316,14 @@ class Win32DirectoryScan final : public DirectoryScan {
     if (!nt.OpenFile || !nt.StatusToDosError) return ERROR_PROC_NOT_FOUND;
     const size_t bytes = std::wcslen(name) * sizeof(wchar_t);
     if (bytes > 0xfffe) return ERROR_FILENAME_EXCED_RANGE;
-    UNICODE_STRING objectName;
-    objectName.Length = static_cast<USHORT>(bytes);
-    objectName.MaximumLength = static_cast<USHORT>(bytes);
-    objectName.Buffer = const_cast<PWSTR>(name);
-    OBJECT_ATTRIBUTES attributes{};
-    attributes.Length = sizeof attributes;
-    attributes.RootDirectory = dir_.get();
-    attributes.ObjectName = &objectName;
-    IO_STATUS_BLOCK status{};
     HANDLE opened = nullptr;
     // The folder itself, never what a reparse point in its place leads to.
     const NTSTATUS result =
-        nt.OpenFile(&opened, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    FILE_OPEN_REPARSE_POINT | FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
-                        FILE_OPEN_FOR_BACKUP_INTENT);
+        OpenEntry({name, bytes / sizeof(wchar_t)}, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  FILE_OPEN_REPARSE_POINT | FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
+                      FILE_OPEN_FOR_BACKUP_INTENT,
+                  &opened);
     if (result < 0) {
       const auto error = static_cast<int>(nt.StatusToDosError(result));
       return error == ERROR_DIRECTORY ? kEntryGone : error;
@@ -374,21 +358,12 @@ class Win32DirectoryScan final : public DirectoryScan {
     if (bytes > 0xfffe) return ERROR_FILENAME_EXCED_RANGE;
     // The exact entry name relative to the held directory: no Win32 path rules apply, so a
     // trailing dot or blank stays part of the name, and the directory's path plays no part.
-    UNICODE_STRING objectName;
-    objectName.Length = static_cast<USHORT>(bytes);
-    objectName.MaximumLength = static_cast<USHORT>(bytes);
-    objectName.Buffer = const_cast<PWSTR>(name);
-    OBJECT_ATTRIBUTES attributes{};
-    attributes.Length = sizeof attributes;
-    attributes.RootDirectory = dir_.get();
-    attributes.ObjectName = &objectName;
-    IO_STATUS_BLOCK status{};
     HANDLE opened = nullptr;
     // A reparse point (a symbolic link) is opened itself, never its target.
-    const NTSTATUS result = nt.OpenFile(
-        &opened, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
+    const NTSTATUS result = OpenEntry(
+        {name, bytes / sizeof(wchar_t)}, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT);
+        FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, &opened);
     if (result < 0) {
       // A directory that took the name is another file, not this one to remove.
       if (result == kStatusFileIsADirectory) return kEntryReplaced;
@@ -438,20 +413,11 @@ class Win32DirectoryScan final : public DirectoryScan {
     const size_t bytes = std::wcslen(name) * sizeof(wchar_t);
     if (bytes > 0xfffe) return ERROR_FILENAME_EXCED_RANGE;
     // The entry itself, relative to the held directory, as Remove opens it.
-    UNICODE_STRING objectName;
-    objectName.Length = static_cast<USHORT>(bytes);
-    objectName.MaximumLength = static_cast<USHORT>(bytes);
-    objectName.Buffer = const_cast<PWSTR>(name);
-    OBJECT_ATTRIBUTES attributes{};
-    attributes.Length = sizeof attributes;
-    attributes.RootDirectory = dir_.get();
-    attributes.ObjectName = &objectName;
-    IO_STATUS_BLOCK status{};
     HANDLE opened = nullptr;
     const NTSTATUS result =
-        nt.OpenFile(&opened, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
+        OpenEntry({name, bytes / sizeof(wchar_t)}, FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, &opened);
     if (result < 0) return static_cast<int>(nt.StatusToDosError(result));
     const UniqueHandle file(opened);
     FILE_STANDARD_INFO info{};
@@ -468,6 +434,26 @@ class Win32DirectoryScan final : public DirectoryScan {
   static constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034);
   static constexpr DWORD kBufferBytes = 64 * 1024;
 
+  // Opens the entry `name` of this directory by its exact text, relative to the held directory:
+  // no Win32 path rules apply, so a trailing dot or blank stays part of the name, and the
+  // directory's path plays no part. `name` must fit a UNICODE_STRING (at most 0xfffe bytes), and
+  // ntdll's NtOpenFile must be there. Returns NtOpenFile's status; on success *opened receives
+  // the handle, which the caller owns.
+  NTSTATUS OpenEntry(NativeStringView name, ACCESS_MASK access, ULONG share, ULONG options,
+                     HANDLE* opened) const {
+    UNICODE_STRING objectName;
+    objectName.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    objectName.MaximumLength = objectName.Length;
+    objectName.Buffer = const_cast<PWSTR>(name.data());
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = dir_.get();
+    attributes.ObjectName = &objectName;
+    IO_STATUS_BLOCK status{};
+    *opened = nullptr;
+    return Nt().OpenFile(opened, access, &attributes, &status, share, options);
+  }
+
   // Under Wine: whether `file`, opened as the entry `name` of this directory, is that entry itself
   // and not the target of a host symbolic link, which Wine opens instead of the link. The path
   // Wine reports must be the entry's (IsEntryPath). Where it shows the name without its trailing
@@ -479,20 +465,11 @@ class Win32DirectoryScan final : public DirectoryScan {
     if (!IsEntryPath(reported, path_, name)) return false;
     const NativeStringView shown = NativeStringView(reported).substr(path_.size());
     if (shown.size() == std::wcslen(name)) return true;
-    UNICODE_STRING objectName;
-    objectName.Length = static_cast<USHORT>(shown.size() * sizeof(wchar_t));
-    objectName.MaximumLength = objectName.Length;
-    objectName.Buffer = const_cast<PWSTR>(shown.data());
-    OBJECT_ATTRIBUTES attributes{};
-    attributes.Length = sizeof attributes;
-    attributes.RootDirectory = dir_.get();
-    attributes.ObjectName = &objectName;
-    IO_STATUS_BLOCK status{};
     HANDLE opened = nullptr;
     const NTSTATUS result =
-        Nt().OpenFile(&opened, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
+        OpenEntry(shown, FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, &opened);
     if (result == kStatusObjectNameNotFound) return true;
     if (result < 0) return false;
     const UniqueHandle shorter(opened);
